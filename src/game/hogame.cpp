@@ -1,0 +1,124 @@
+// HoGame: the game object's settings, initialisation, main loop and shutdown.
+#include "game/hogame.h"
+
+#include "build_settings.h"
+#include "engine/ksystem.h"
+#include "engine/resource_archive.h"
+#include "game/startup.h"
+
+HoGame* gGame = nullptr;
+
+static HoValue numberSetting(float number) {
+    HoValue value;
+    value.type = HoValueType::number;
+    value.number = number;
+    return value;
+}
+
+HoGame::HoGame()
+    : settingFullscreen(numberSetting(1)),
+      settingForcedFullscreen(numberSetting(0)),
+      settingAspectRatio(numberSetting(0)),
+      settingHardwareCursor(numberSetting(0)),
+      settingMusicVolume(numberSetting(0.7f)),
+      settingAmbientVolume(numberSetting(0.7f)),
+      settingSfxVolume(numberSetting(0.7f)),
+      settingVoiceVolume(numberSetting(0.7f)),
+      clientWidth(numberSetting(0)),
+      clientHeight(numberSetting(0)),
+      gameAreaWidth(numberSetting(0)),
+      gameAreaHeight(numberSetting(0)),
+      ceEdition(lumindra::build::kCeEdition),
+      surveyEdition(lumindra::build::kSurveyEdition),
+      portalEdition(lumindra::build::kPortalEdition) {
+    for (HoValue& parameter : parameters) parameter = numberSetting(0);
+}
+
+HoGame::~HoGame() = default;
+
+// The game's window events: activation and deactivation of the window.
+static void onWindowEvent(const KWindowEvent& event) {
+    HoWorld* world = gGame ? gGame->world.get() : nullptr;
+    if (!world) return;
+    if (event.type == K_EVENT_ACTIVATE) {
+        world->active = true;
+        gGame->window->resetFrameTiming();
+    } else if (event.type == K_EVENT_DEACTIVATE) {
+        world->active = false;
+        world->paused = true;
+    }
+}
+
+bool HoGame::initialize() {
+    window = std::make_unique<KWindow>(*windowBackend);
+    screenWidth = kLogicalWidth;
+    screenHeight = kLogicalHeight;
+    settingForcedFullscreen.number = 0;
+    if (!window->create(screenWidth, screenHeight, gameTitle.c_str())) {
+        KSystem::logMessage("Game: window backend '%s' could not open, ERROR",
+                            windowBackend->name);
+        return false;
+    }
+    clientWidth.number = float(window->width());
+    clientHeight.number = float(window->height());
+    gameAreaWidth.number = float(window->width());
+    gameAreaHeight.number = float(window->height());
+    window->setEventCallback(onWindowEvent);
+    window->setMaxFrameRate(0);
+    KSystem::logMessage("setMaxFrameRate: ok");
+    return true;
+}
+
+void HoGame::createWorld() {
+    world = std::make_unique<HoWorld>();
+    world->initialize(firstWorld);
+    firstWorld = false;
+    window->resetFrameTiming();
+}
+
+// The end of a world's life: a restart destroys it (and the loop creates the next
+// one), an exit without restart ends the loop.
+void HoGame::handleWorldExit() {
+    if (!world->exitRequested) return;
+    if (world->restartRequested) {
+        world.reset();
+    } else {
+        window->requestQuit();
+    }
+}
+
+void HoGame::runFrame() {
+    if (!world) createWorld();
+    window->pumpMessages();
+    bool pauseWhenInactive = true;
+    if (world) {
+        world->update(window->timing().averageFrameTime());
+        if (world->active != world->wasActive) {
+            if (world->active) window->resetFrameTiming();
+            world->wasActive = world->active;
+        }
+        pauseWhenInactive = world->stage == HoWorld::kStagePlaying;
+        handleWorldExit();
+    }
+    window->frame(pauseWhenInactive, borderColor[0], borderColor[1], borderColor[2], nullptr,
+                  nullptr);
+}
+
+void HoGame::run() {
+    if (!initialize()) return;
+    for (int64_t frames = 0; !window->quit(); ++frames) {
+        if (frameLimit >= 0 && frames >= frameLimit) break;
+        runFrame();
+    }
+    if (surveyEdition) {
+        const std::string url = readTextKey("data/survey.url", "URL");
+        if (!url.empty()) KSystem::openUrl(url.c_str());
+    }
+    shutdown();
+}
+
+void HoGame::shutdown() {
+    world.reset();
+    unmountAll();
+    window.reset();
+}

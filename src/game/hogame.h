@@ -1,0 +1,99 @@
+// HoGame: the single game object. It holds the settings as script values, the
+// edition, the splash slots and the shell's globals, owns the window and the world,
+// and runs the main loop.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/kwindow.h"
+#include "scene/world.h"
+#include "script/value.h"
+
+struct HoSymbol;
+
+class HoGame {
+public:
+    static constexpr int kSplashSlots = 10;
+    static constexpr int kCursorOverrides = 32;
+    static constexpr int kOptionsMenuFlags = 9;
+    static constexpr int kParameters = 10;
+    static constexpr int32_t kLogicalWidth = 1280;
+    static constexpr int32_t kLogicalHeight = 768;
+
+    HoGame();
+    ~HoGame();
+    HoGame(const HoGame&) = delete;
+    HoGame& operator=(const HoGame&) = delete;
+
+    // Settings, window creation and the event callback; false when the window
+    // cannot be created.
+    bool initialize();
+    // The main loop: initialises, runs frames until the window's quit flag is set,
+    // and shuts down.
+    void run();
+    // Destroys the world, unmounts the archives and closes the window.
+    void shutdown();
+
+    int32_t iconId = 0;
+    HoValue settingFullscreen;
+    HoValue settingForcedFullscreen;
+    HoValue settingAspectRatio;
+    HoValue settingHardwareCursor;
+    HoValue settingMusicVolume;
+    HoValue settingAmbientVolume;
+    HoValue settingSfxVolume;
+    HoValue settingVoiceVolume;
+    // Window metrics once the window exists.
+    HoValue clientWidth;
+    HoValue clientHeight;
+    HoValue gameAreaWidth;
+    HoValue gameAreaHeight;
+    HoValue parameters[kParameters];
+    float borderColor[3] = {0, 0, 0};
+    int32_t screenWidth = kLogicalWidth;
+    int32_t screenHeight = kLogicalHeight;
+
+    bool ceEdition;
+    bool surveyEdition;
+    bool portalEdition;
+    bool streaming = false;
+    // Options button shown; fullscreen, aspect ratio, hardware cursor, music,
+    // ambient, sound, voice options and external links enabled.
+    bool optionsMenuFlags[kOptionsMenuFlags] = {true, true, true, true, true,
+                                                true, true, true, true};
+    int32_t forceFullscreen = -1;
+    int32_t forceAspectRatio = -1;
+    int32_t forceCustomCursor = -1;
+    // Splash images, slot 1..10 at index 0..9, in showing order; null when empty.
+    HoSymbol* splashScreens[kSplashSlots] = {};
+    struct CursorOverride {
+        HoSymbol* name = nullptr;
+        bool visible = false;
+    };
+    CursorOverride cursorOverrides[kCursorOverrides];
+    bool firstWorld = true;
+
+    // Globals of the shell.
+    std::string userFolder;
+    std::string languageCode;
+    std::string languageSuffix;
+    std::string gameTitle;
+
+    // Where frames go; the null backend runs without a display.
+    const KWindowBackend* windowBackend = &nullWindowBackend();
+    // Ends the loop after this many frames when 0 or more (headless runs).
+    int64_t frameLimit = -1;
+
+    std::unique_ptr<KWindow> window;
+    std::unique_ptr<HoWorld> world;
+
+private:
+    void createWorld();
+    void runFrame();
+    void handleWorldExit();
+};
+
+// The game object of the process, null before the entry creates it.
+extern HoGame* gGame;

@@ -1,0 +1,79 @@
+// The world's game clock: logic steps from frame time and engine_speed.
+#include <gtest/gtest.h>
+
+#include "scene/world.h"
+#include "script/value.h"
+
+namespace {
+
+HoWorld playingWorld() {
+    HoWorld world;
+    world.initialize(true);
+    world.stage = HoWorld::kStagePlaying;
+    return world;
+}
+
+}  // namespace
+
+TEST(WorldClock, FirstFrameWithoutHistoryRunsOneStep) {
+    HoWorld world = playingWorld();
+    EXPECT_EQ(world.update(0), 1);
+    EXPECT_NEAR(world.gameClock, 1000.0 / 60.0, 1e-9);
+}
+
+TEST(WorldClock, SixtyFramesPerSecondGiveOneHundredStepsPerSecond) {
+    HoWorld world = playingWorld();
+    int total = 0;
+    for (int frame = 0; frame < 600; ++frame) {
+        const int steps = world.update(1000.0 / 60.0);
+        EXPECT_TRUE(steps == 1 || steps == 2) << frame;
+        total += steps;
+    }
+    EXPECT_NEAR(total, 1000, 1);
+    EXPECT_EQ(world.tickCount, total);
+}
+
+TEST(WorldClock, EngineSpeedScalesTheClock) {
+    struct Case {
+        HoValue speed;
+        int stepsIn100Frames;
+    };
+    const Case cases[] = {
+        {{HoValueType::number, 0.0f, nullptr}, 0},
+        {{HoValueType::number, 2.0f, nullptr}, 200},
+        {{HoValueType::number, -1.0f, nullptr}, 0},   // time never runs backwards
+        {{HoValueType::string, 5.0f, nullptr}, 100},  // not a number: speed 1
+    };
+    for (const Case& c : cases) {
+        HoWorld world = playingWorld();
+        world.engineSpeed = &c.speed;
+        int total = 0;
+        for (int frame = 0; frame < 100; ++frame) total += world.update(10.0);
+        EXPECT_EQ(total, c.stepsIn100Frames);
+        EXPECT_GE(world.gameClock, 0);
+    }
+}
+
+TEST(WorldClock, GoingToTheBackgroundRunsExactlyOneStep) {
+    HoWorld world = playingWorld();
+    world.active = false;
+    world.paused = true;
+    EXPECT_EQ(world.update(50), 1);  // 5 boundaries crossed, yet one step
+}
+
+TEST(WorldClock, SplashCountsTicksUnlessPaused) {
+    HoWorld world;
+    world.initialize(true);
+    world.stage = HoWorld::kStageSplash;
+    world.paused = true;
+    world.update(30);
+    EXPECT_EQ(world.splashTicks, 0);
+    world.stage = HoWorld::kStageSplash;
+    world.paused = false;
+    world.update(30);
+    EXPECT_EQ(world.splashTicks, 3);
+
+    HoWorld second;
+    second.initialize(false);
+    EXPECT_EQ(second.stage, HoWorld::kStageFirstLoading);
+}

@@ -1,0 +1,30 @@
+// Argument parsing and error output shared by the subcommands.
+#include "tool_command.h"
+
+#include <cstdio>
+
+ParsedArgs parseArchiveArgs(const std::vector<std::string>& args) {
+    ParsedArgs parsed;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& word = args[i];
+        if (word == "--help" || word == "-h") {
+            parsed.help = true;
+        } else if (word == "--password") {
+            if (i + 1 >= args.size()) {
+                parsed.error = "--password needs a value";
+                break;
+            }
+            parsed.password = args[++i];
+            parsed.hasPassword = true;
+        } else if (word.size() > 1 && word[0] == '-' && word != "-") {
+            parsed.error = "unknown option '" + word + "'";
+        } else {
+            parsed.positional.push_back(word);
+        }
+    }
+    return parsed;
+}
+
+void printToolError(const char* command, const std::string& message) {
+    std::fprintf(stderr, "lumindra-tools %s: %s\n", command, message.c_str());
+}

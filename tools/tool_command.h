@@ -1,0 +1,34 @@
+// The subcommands of lumindra-tools: each is an entry of one table with its name,
+// a one-line summary, its usage text and its function.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct ToolCommand {
+    const char* name;
+    const char* summary;
+    // Full help: the usage line first, then what the command does.
+    const char* help;
+    // Runs with the words after the subcommand's name; returns the exit status.
+    int (*run)(const std::vector<std::string>& args);
+};
+
+// Subcommands of each group, defined beside their code.
+extern const ToolCommand kArchiveCommands[];
+extern const size_t kArchiveCommandCount;
+
+// Options shared by the subcommands' parsers.
+struct ParsedArgs {
+    std::vector<std::string> positional;
+    std::string password;
+    bool hasPassword = false;
+    bool help = false;
+    std::string error;  // set when the arguments cannot be understood
+};
+
+// Parses "--password P", "--help" and positional words.
+ParsedArgs parseArchiveArgs(const std::vector<std::string>& args);
+
+// Prints "lumindra-tools NAME: message" on standard error.
+void printToolError(const char* command, const std::string& message);
