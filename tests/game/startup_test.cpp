@@ -105,7 +105,7 @@ TEST_F(GameFolder, ReadTextKeyTakesTheLastExactMatch) {
     write("keys.txt",
           "Title=first\r\ntitle=lower\nTitle = spaced\rTitle=second=part\r\nOther=x\nTitle");
     EXPECT_EQ(readTextKey("keys.txt", "Title"), "second=part");
-    EXPECT_EQ(readTextKey("keys.txt", "Title "), "spaced");
+    EXPECT_EQ(readTextKey("keys.txt", "Title "), " spaced");  // no trimming
     EXPECT_EQ(readTextKey("keys.txt", "title"), "lower");
     EXPECT_EQ(readTextKey("keys.txt", "Missing"), "");
     EXPECT_EQ(readTextKey("missing.txt", "Title"), "");

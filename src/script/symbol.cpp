@@ -1,0 +1,189 @@
+// The symbol table: hashing, lookup, record and name allocation, and the link from
+// element names (prefix_N) to their array (prefix[]).
+#include "script/symbol.h"
+
+#include <cstring>
+#include <new>
+
+namespace {
+
+// The index N of an element name's digits: all decimal digits, value 1 or more,
+// small enough for an int32. Anything else is not an element name.
+bool parseElementIndex(std::string_view digits, int32_t* index) {
+    if (digits.empty()) {
+        return false;
+    }
+    int64_t value = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9') {
+            return false;
+        }
+        value = value * 10 + (c - '0');
+        if (value > INT32_MAX) {
+            return false;
+        }
+    }
+    *index = static_cast<int32_t>(value);
+    return value >= 1;
+}
+
+std::string_view cutToPoolLimit(std::string_view text) {
+    return text.substr(0, HoStringPool::kMaxLength);
+}
+
+}  // namespace
+
+const char* HoStringPool::store(std::string_view text) {
+    text = cutToPoolLimit(text);
+    Chunk* target = nullptr;
+    for (Chunk& chunk : chunks_) {
+        if (chunk.used + text.size() + 1 < kChunkSize) {
+            target = &chunk;
+            break;
+        }
+    }
+    if (target == nullptr) {
+        // A fresh chunk always takes the name: even one of kMaxLength characters
+        // fits exactly with its terminator.
+        std::unique_ptr<char[]> bytes(new (std::nothrow) char[kChunkSize]);
+        if (!bytes) {
+            return nullptr;
+        }
+        chunks_.push_back(Chunk{std::move(bytes), 0});
+        target = &chunks_.back();
+    }
+    char* destination = target->bytes.get() + target->used;
+    if (!text.empty()) {
+        std::memcpy(destination, text.data(), text.size());
+    }
+    destination[text.size()] = '\0';
+    target->used += text.size() + 1;
+    return destination;
+}
+
+HoSymbolTable::HoSymbolTable() : buckets_(kBucketCount, nullptr) {}
+
+// Every character is mixed in for names under 64 characters; longer names mix in
+// only length/step characters, taken from the front.
+uint32_t HoSymbolTable::hash(std::string_view text) {
+    const uint32_t length = static_cast<uint32_t>(text.size());
+    const uint32_t step = (length >> 5) | 1;
+    uint32_t h = length;
+    const char* c = text.data();
+    for (uint32_t left = length; left >= step; left -= step) {
+        const uint32_t character = static_cast<uint32_t>(static_cast<int8_t>(*c++));
+        h ^= (h << 5) + (h >> 2) + character;
+    }
+    return h;
+}
+
+HoSymbol* HoSymbolTable::lookup(std::string_view text, uint32_t hashValue) const {
+    HoSymbol* record = buckets_[hashValue % kBucketCount];
+    for (; record != nullptr; record = record->next) {
+        if (static_cast<size_t>(record->length) == text.size() &&
+            (text.empty() || std::memcmp(record->key, text.data(), text.size()) == 0)) {
+            return record;
+        }
+    }
+    return nullptr;
+}
+
+HoSymbol* HoSymbolTable::find(std::string_view text) const {
+    text = cutToPoolLimit(text);
+    return lookup(text, hash(text));
+}
+
+HoSymbol* HoSymbolTable::find(const char* text) const {
+    return text == nullptr ? nullptr : find(std::string_view(text));
+}
+
+HoSymbol* HoSymbolTable::intern(std::string_view text) {
+    text = cutToPoolLimit(text);
+    const uint32_t hashValue = hash(text);
+    if (HoSymbol* found = lookup(text, hashValue)) {
+        return found;
+    }
+    HoSymbol* record = newRecord();
+    const char* name = record != nullptr ? pool_.store(text) : nullptr;
+    if (name == nullptr) {
+        return nullptr;
+    }
+    insert(record, name, text.size(), hashValue);
+    return record;
+}
+
+HoSymbol* HoSymbolTable::intern(const char* text) {
+    return text == nullptr ? nullptr : intern(std::string_view(text));
+}
+
+void HoSymbolTable::registerStatic(const char* text, HoSymbol* record) {
+    if (text == nullptr || record == nullptr) {
+        return;
+    }
+    const std::string_view name(text);
+    insert(record, text, name.size(), hash(name));
+}
+
+HoSymbol* HoSymbolTable::newRecord() {
+    if (usedInLastBlock_ == kRecordsPerBlock) {
+        std::unique_ptr<HoSymbol[]> block(new (std::nothrow) HoSymbol[kRecordsPerBlock]);
+        if (!block) {
+            return nullptr;
+        }
+        blocks_.push_back(std::move(block));
+        usedInLastBlock_ = 0;
+    }
+    return &blocks_.back()[usedInLastBlock_++];
+}
+
+void HoSymbolTable::insert(HoSymbol* record, const char* name, size_t length,
+                           uint32_t hashValue) {
+    HoSymbol*& bucket = buckets_[hashValue % kBucketCount];
+    record->next = bucket;
+    record->name = name;
+    record->length = static_cast<int32_t>(length);
+    record->key = name;
+    record->asValue = HoValue{HoValueType::string, 0.0f, record};
+    record->arrayBase = nullptr;
+    record->arrayIndex = 0;
+    bucket = record;
+    ++count_;
+    linkArrayElement(record);
+}
+
+// prefix_N names element N of prefix[]. The base is built in a fixed work buffer,
+// so longer prefixes simply get no base.
+void HoSymbolTable::linkArrayElement(HoSymbol* record) {
+    const std::string_view name(record->name, static_cast<size_t>(record->length));
+    const size_t underscore = name.rfind('_');
+    int32_t index = 0;
+    if (underscore == std::string_view::npos || underscore > kMaxArrayPrefix ||
+        !parseElementIndex(name.substr(underscore + 1), &index)) {
+        return;
+    }
+    char base[kMaxArrayPrefix + 3];
+    std::memcpy(base, name.data(), underscore);
+    std::memcpy(base + underscore, "[]", 2);
+    record->arrayBase = intern(std::string_view(base, underscore + 2));
+    record->arrayIndex = record->arrayBase != nullptr ? index : 0;
+}
+
+HoSymbol* intern(const char* text) {
+    return hoSymbolTable().intern(text);
+}
+
+HoSymbol* intern(std::string_view text) {
+    return hoSymbolTable().intern(text);
+}
+
+void registerStatic(const char* text, HoSymbol* record) {
+    hoSymbolTable().registerStatic(text, record);
+}
+
+HoSymbol* findSymbol(const char* text) {
+    return hoSymbolTable().find(text);
+}
+
+HoSymbol* findSymbol(std::string_view text) {
+    return hoSymbolTable().find(text);
+}

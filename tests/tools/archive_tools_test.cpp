@@ -1,0 +1,119 @@
+// lumindra-tools ls and cat on archives made by GNU tar and Info-ZIP.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Result {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string readAll(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class ArchiveTools : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        fs::remove_all(work());
+        fs::create_directories(work() / "tree/data/scenes");
+        const std::string longName(120, 'L');
+        std::ofstream(work() / "tree/data/game.cfg") << "hotspot_size_increment=4\n";
+        std::ofstream(work() / "tree/data/scenes" / (longName + ".scene")) << "long\n";
+        std::ofstream(work() / "tree/data/scenes/Hall.scene") << "hall\n";
+        const std::string in = "cd '" + (work() / "tree").string() + "' && ";
+        const std::string tarFlags = " --sort=name --owner=0 --group=0 --mtime=@0 ";
+        ASSERT_EQ(std::system((in + "tar -cf ../gnu.tar" + tarFlags + "data").c_str()), 0);
+        ASSERT_EQ(std::system((in + "tar --format=ustar -cf ../ustar.tar" + tarFlags +
+                               "data/scenes/Hall.scene").c_str()), 0);
+        ASSERT_EQ(std::system((in + "zip -q -X -r -P secret ../locked.zip data").c_str()), 0);
+        std::ofstream(work() / "garbage.pak") << std::string(2000, 'g');
+    }
+
+    // One folder per process: CTest runs the tests of this suite in parallel.
+    static fs::path work() {
+        return fs::path(LUMINDRA_TEST_WORK) / ("archive_tools_" + std::to_string(getpid()));
+    }
+    static void TearDownTestSuite() { fs::remove_all(work()); }
+
+    static Result tool(const std::string& args) {
+        const fs::path out = work() / "stdout", err = work() / "stderr";
+        const std::string command = "cd '" + work().string() + "' && '" LUMINDRA_TOOLS_EXE "' " +
+                                    args + " >'" + out.string() + "' 2>'" + err.string() + "'";
+        const int raw = std::system(command.c_str());
+        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readAll(out), readAll(err)};
+    }
+
+    static void expectOneLineError(const Result& result) {
+        EXPECT_EQ(result.status, 1);
+        EXPECT_TRUE(result.out.empty());
+        ASSERT_FALSE(result.err.empty());
+        EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;
+    }
+};
+
+}  // namespace
+
+TEST_F(ArchiveTools, LsListsEntriesInArchiveOrder) {
+    const std::string longName(120, 'L');
+    const Result gnu = tool("ls gnu.tar");
+    EXPECT_EQ(gnu.status, 0) << gnu.err;
+    EXPECT_EQ(gnu.out, "data/\ndata/game.cfg\ndata/scenes/\ndata/scenes/Hall.scene\ndata/scenes/" +
+                           longName + ".scene\n");
+
+    const Result ustar = tool("ls ustar.tar");
+    EXPECT_EQ(ustar.out, "data/scenes/Hall.scene\n");
+
+    const Result zip = tool("ls locked.zip");
+    EXPECT_EQ(zip.status, 0);
+    EXPECT_NE(zip.out.find("data/scenes/\n"), std::string::npos);
+    EXPECT_NE(zip.out.find("data/scenes/" + longName + ".scene\n"), std::string::npos);
+}
+
+TEST_F(ArchiveTools, CatPrintsTheFileIgnoringCase) {
+    const Result tar = tool("cat gnu.tar DATA/Scenes/hall.SCENE");
+    EXPECT_EQ(tar.status, 0) << tar.err;
+    EXPECT_EQ(tar.out, "hall\n");
+
+    const Result zip = tool("cat --password secret locked.zip data\\\\game.cfg");
+    EXPECT_EQ(zip.status, 0) << zip.err;
+    EXPECT_EQ(zip.out, "hotspot_size_increment=4\n");
+}
+
+TEST_F(ArchiveTools, FailuresAreOneLineOnStandardError) {
+    expectOneLineError(tool("cat --password wrong locked.zip data/game.cfg"));
+    expectOneLineError(tool("cat gnu.tar data/missing.cfg"));
+    expectOneLineError(tool("ls missing.pak"));
+    expectOneLineError(tool("ls garbage.pak"));
+    expectOneLineError(tool("cat missing.pak data/game.cfg"));
+}
+
+TEST_F(ArchiveTools, HelpAndUsage) {
+    const Result help = tool("--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("ls"), std::string::npos);
+    EXPECT_NE(help.out.find("cat"), std::string::npos);
+    for (const char* command : {"ls", "cat"}) {
+        const Result sub = tool(std::string(command) + " --help");
+        EXPECT_EQ(sub.status, 0);
+        EXPECT_EQ(sub.out.rfind(std::string("usage: lumindra-tools ") + command, 0), 0u) << sub.out;
+    }
+    EXPECT_EQ(tool("ls").status, 2);
+    EXPECT_EQ(tool("ls --bogus gnu.tar").status, 2);
+    EXPECT_EQ(tool("frobnicate").status, 2);
+}
