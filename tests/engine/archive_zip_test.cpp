@@ -1,0 +1,113 @@
+// Zip archives: passwords, damaged entries, the equal-length name rule and DOS times.
+#include <ctime>
+
+#include "engine/archive_test_support.h"
+#include "engine/resource_archive_internal.h"
+
+namespace archive_test {
+namespace {
+
+using ZipArchive = ArchiveTest;
+
+TEST_F(ZipArchive, PasswordsDecryptOnlyEncryptedEntries) {
+    struct Case {
+        const char* archive;
+        const char* password;
+        bool readable;
+    };
+    const Case cases[] = {
+        {"content_secret.zip", kPassword, true},
+        {"content_secret.zip", "Tr4ceOfVeilspirf", false},
+        {"content_secret.zip", "", false},
+        {"content.zip", kPassword, true},  // entries without encryption read as they are
+        {"content.zip", "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.archive) + " with '" + c.password + "'");
+        KResourceArchiveZip zip;
+        ASSERT_EQ(zip.open(archivePath(c.archive).c_str(), 0, c.password), K_RESOURCE_OK);
+        for (const char* name : {"data/twelve.bin", "data/big.txt"}) {  // stored, deflated
+            KResourceBuffer buffer;
+            EXPECT_EQ(zip.loadFile(name, &buffer), c.readable) << name;
+            if (c.readable) {
+                EXPECT_EQ(text(buffer), readBytes(tree() / name));
+            }
+            EXPECT_EQ(zip.openFile(name) != nullptr, c.readable) << name;
+        }
+    }
+}
+
+// About one wrong password in 256 passes the check byte of the encryption header;
+// the CRC check must stop those too.
+TEST_F(ZipArchive, WrongPasswordsNeverGiveData) {
+    for (int n = 0; n < 1000; ++n) {
+        const std::string password = "wrong" + std::to_string(n);
+        KResourceArchiveZip zip;
+        ASSERT_EQ(zip.open(archivePath("content_secret.zip").c_str(), 0, password.c_str()),
+                  K_RESOURCE_OK);
+        for (const char* name : {"data/twelve.bin", "data/big.txt"}) {
+            KResourceBuffer buffer;
+            ASSERT_FALSE(zip.loadFile(name, &buffer)) << name << " with " << password;
+        }
+    }
+}
+
+TEST_F(ZipArchive, AnEntryThatCannotBeReadLeavesItToTheNextSource) {
+    writeBytes(work_ / "data/twelve.bin", "loose twelve");
+    ASSERT_EQ(mountArchive(archivePath("content_secret.zip").c_str(), "wrong"), K_RESOURCE_OK);
+    EXPECT_EQ(loaded("data/twelve.bin"), "loose twelve");
+    EXPECT_EQ(loaded("data/scenes.cfg"), "<none>");
+}
+
+TEST_F(ZipArchive, DamagedDataFailsOnlyItsEntry) {
+    std::string bytes = readBytes(archives() / "content.zip");
+    const size_t name = bytes.find("data/big.txt");  // the local header comes first
+    ASSERT_NE(name, std::string::npos);
+    const size_t header = name - 30;
+    const auto le16 = [&](size_t at) {
+        return size_t(uint8_t(bytes[at])) | size_t(uint8_t(bytes[at + 1])) << 8;
+    };
+    const size_t data = header + 30 + le16(header + 26) + le16(header + 28);
+    bytes[data + 100] = char(bytes[data + 100] ^ 0x55);
+    writeBytes(work_ / "damaged.zip", bytes);
+    ASSERT_EQ(mountArchive((work_ / "damaged.zip").c_str(), ""), K_RESOURCE_OK);
+    EXPECT_EQ(loaded("data/big.txt"), "<none>");
+    std::unique_ptr<KResourceFile> file;
+    EXPECT_EQ(openResource(&file, "data/big.txt"), K_RESOURCE_NOT_FOUND);
+    EXPECT_EQ(loaded("data/twelve.bin"), "0123456789AB");
+}
+
+TEST_F(ZipArchive, NamesMatchWithoutRegardToCaseAtEqualLength) {
+    KResourceArchiveZip zip;
+    ASSERT_EQ(zip.open(archivePath("content.zip").c_str(), 0, ""), K_RESOURCE_OK);
+    const std::pair<const char*, bool> cases[] = {
+        {"data/twelve.bin", true},   {"DATA/Twelve.BIN", true},   {"data/twelve.bi", false},
+        {"data/twelve.bin ", false}, {"data/twelve.bin/", false}, {"/data/twelve.bin", false},
+    };
+    for (const auto& [path, found] : cases) {
+        KResourceInfo info;
+        EXPECT_EQ(zip.getInfo(path, &info), found) << path;
+    }
+}
+
+TEST_F(ZipArchive, DosTimesAreLocalTimes) {
+    struct Case {
+        uint32_t dos;
+        int year, month, day, hour, minute, second;
+    };
+    const Case cases[] = {
+        {0x526428C4, 2021, 3, 4, 5, 6, 8},
+        {0x2D6EBF7D, 2002, 11, 14, 23, 59, 58},
+        {0x00210000, 1980, 1, 1, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        std::tm when{};
+        when.tm_year = c.year - 1900, when.tm_mon = c.month - 1, when.tm_mday = c.day;
+        when.tm_hour = c.hour, when.tm_min = c.minute, when.tm_sec = c.second, when.tm_isdst = -1;
+        EXPECT_EQ(KResourceArchiveZip::dosTimeToSeconds(c.dos), int64_t(std::mktime(&when)))
+            << std::hex << c.dos;
+    }
+}
+
+}  // namespace
+}  // namespace archive_test
