@@ -2,6 +2,7 @@
 #include "engine/ksystem.h"
 
 #include <cstdarg>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <mutex>
@@ -106,6 +107,8 @@ void KSystem::initialize(const StartOptions& options) {
     logMessage("System: data path is %s", state.dataPath.c_str());
 
     createDirectArchive();
+    // Whatever the orderly shutdown left mounted is released at process exit.
+    std::atexit(unmountAll);
 }
 
 bool KSystem::isStarted() { return systemState().started; }
