@@ -17,6 +17,7 @@ struct CommandGroup {
 
 const CommandGroup kGroups[] = {
     {kArchiveCommands, &kArchiveCommandCount},
+    {kScriptCommands, &kScriptCommandCount},
 };
 
 const ToolCommand* findCommand(const char* name) {

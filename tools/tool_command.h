@@ -17,6 +17,8 @@ struct ToolCommand {
 // Subcommands of each group, defined beside their code.
 extern const ToolCommand kArchiveCommands[];
 extern const size_t kArchiveCommandCount;
+extern const ToolCommand kScriptCommands[];
+extern const size_t kScriptCommandCount;
 
 // Options shared by the subcommands' parsers.
 struct ParsedArgs {

@@ -42,6 +42,23 @@ public:
     // Empties every slot and string key; the capacity and lowestIndex remain.
     void clear();
 
+    // A stack kept in an array (the script call stack) pushes and pops with these.
+    // `push` makes `value` slot count() + 1, false when memory is exhausted;
+    // `truncate` empties the slots above `count` and makes it the highest slot in
+    // use, doing nothing for a count outside 0..count(). Both are inline because a
+    // script call does one of each.
+    bool push(HoValue* value) {
+        if (size_t(count_) < capacity_) {
+            slots_[count_++] = value;
+            return true;
+        }
+        return setSlot(count_ + 1, value);
+    }
+    void truncate(int32_t count) {
+        if (count < 0 || count >= count_) return;
+        while (count_ > count) slots_[--count_] = nullptr;
+    }
+
     // The entry stored under a string key; see HoPropertyList::findProperty.
     HoValue* findKey(const HoSymbol* key, bool create) { return keys_.findProperty(key, create); }
     const HoPropertyList& keys() const { return keys_; }

@@ -6,23 +6,23 @@
 
 namespace {
 
-HoWorld playingWorld() {
-    HoWorld world;
+void startPlaying(HoWorld& world) {
     world.initialize(true);
     world.stage = HoWorld::kStagePlaying;
-    return world;
 }
 
 }  // namespace
 
 TEST(WorldClock, FirstFrameWithoutHistoryRunsOneStep) {
-    HoWorld world = playingWorld();
+    HoWorld world;
+    startPlaying(world);
     EXPECT_EQ(world.update(0), 1);
     EXPECT_NEAR(world.gameClock, 1000.0 / 60.0, 1e-9);
 }
 
 TEST(WorldClock, SixtyFramesPerSecondGiveOneHundredStepsPerSecond) {
-    HoWorld world = playingWorld();
+    HoWorld world;
+    startPlaying(world);
     int total = 0;
     for (int frame = 0; frame < 600; ++frame) {
         const int steps = world.update(1000.0 / 60.0);
@@ -45,7 +45,8 @@ TEST(WorldClock, EngineSpeedScalesTheClock) {
         {{HoValueType::string, 5.0f, nullptr}, 100},  // not a number: speed 1
     };
     for (const Case& c : cases) {
-        HoWorld world = playingWorld();
+        HoWorld world;
+        startPlaying(world);
         world.engineSpeed = &c.speed;
         int total = 0;
         for (int frame = 0; frame < 100; ++frame) total += world.update(10.0);
@@ -55,7 +56,8 @@ TEST(WorldClock, EngineSpeedScalesTheClock) {
 }
 
 TEST(WorldClock, GoingToTheBackgroundRunsExactlyOneStep) {
-    HoWorld world = playingWorld();
+    HoWorld world;
+    startPlaying(world);
     world.active = false;
     world.paused = true;
     EXPECT_EQ(world.update(50), 1);  // 5 boundaries crossed, yet one step

@@ -1,0 +1,34 @@
+// The built-in commands: registration of the command table and of the game's
+// native functions, the bound built-in variables and the hooks.
+#pragma once
+
+#include "script/runtime.h"
+
+// The 114 table commands, in order, as native functions of the global script.
+void registerBuiltins(HoScriptRuntime* runtime);
+// The 20 game natives outside the table.
+void registerGameBuiltins(HoScriptRuntime* runtime);
+
+// Storage the built-in variables are bound to that belongs to the game object
+// and the world; fields left null are created as plain variables.
+struct HoBuiltinBindings {
+    // Edition and build values.
+    bool ceEdition = false;
+    bool surveyEdition = false;
+    bool portalEdition = false;
+    bool streaming = false;
+    const char* language = "";
+    const char* gamePath = "";
+    bool audioAvailable = false;
+    // Live fields of other layers (may be null).
+    HoValue* tick = nullptr;
+    HoValue* time = nullptr;
+    HoValue* initializing = nullptr;
+};
+
+// Creates or binds the built-in variables in the global script and looks the
+// hooks up. Run once when the world is created, before any scene script is
+// compiled.
+void bindBuiltinVariables(HoScriptRuntime* runtime, const HoBuiltinBindings& bindings);
+// Looks the hook functions up in the global script (again after it changed).
+void lookupHooks(HoScriptRuntime* runtime);
