@@ -155,10 +155,18 @@ void HoSymbolTable::insert(HoSymbol* record, const char* name, size_t length,
 // so longer prefixes simply get no base.
 void HoSymbolTable::linkArrayElement(HoSymbol* record) {
     const std::string_view name(record->name, static_cast<size_t>(record->length));
-    const size_t underscore = name.rfind('_');
+    // Only digits may follow the last "_", so scanning back over the digits finds
+    // it (or shows there is none) without walking the whole name.
+    size_t underscore = name.size();
+    while (underscore > 0 && name[underscore - 1] >= '0' && name[underscore - 1] <= '9') {
+        --underscore;
+    }
+    if (underscore == 0 || name[underscore - 1] != '_') {
+        return;
+    }
+    --underscore;
     int32_t index = 0;
-    if (underscore == std::string_view::npos || underscore > kMaxArrayPrefix ||
-        !parseElementIndex(name.substr(underscore + 1), &index)) {
+    if (underscore > kMaxArrayPrefix || !parseElementIndex(name.substr(underscore + 1), &index)) {
         return;
     }
     char base[kMaxArrayPrefix + 3];
