@@ -14,7 +14,7 @@
 
 class KSystem {
 public:
-    // Longest path the services hand out, in bytes (the design's MAX_PATH - 1).
+    // Longest path the services hand out, in bytes.
     static constexpr size_t kMaxPath = 259;
     // Longest formatted log message and longest finished log line.
     static constexpr size_t kMaxLogMessage = 2047;

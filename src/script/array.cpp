@@ -29,7 +29,7 @@ HoValue* HoArray::slot(int32_t index) const {
 }
 
 bool HoArray::setSlot(int32_t index, HoValue* value) {
-    if (index < 1 || !reserve(static_cast<size_t>(index))) {
+    if (index < 1 || index > kMaxIndex || !reserve(static_cast<size_t>(index))) {
         return false;
     }
     slots_[index - 1] = value;

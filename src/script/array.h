@@ -20,6 +20,9 @@ struct HoValue;
 class HoArray {
 public:
     static constexpr size_t kInlineSlots = 16;
+    // The highest slot an array may have: far beyond what content uses, and small
+    // enough that no script, however hostile, makes an array of gigabytes.
+    static constexpr int32_t kMaxIndex = 1 << 20;
 
     // `name` is the array's name with its brackets (items[]); a name ending in
     // "_ALL[]" makes an all-elements array.
@@ -36,7 +39,7 @@ public:
 
     // Points slot `index` at `value` (which may be null), growing the array and
     // leaving any slots in between empty. Returns false, changing nothing, for an
-    // index below 1 or when memory is exhausted.
+    // index outside 1..kMaxIndex or when memory is exhausted.
     bool setSlot(int32_t index, HoValue* value);
 
     // Empties every slot and string key; the capacity and lowestIndex remain.
@@ -62,6 +65,7 @@ public:
     // The entry stored under a string key; see HoPropertyList::findProperty.
     HoValue* findKey(const HoSymbol* key, bool create) { return keys_.findProperty(key, create); }
     const HoPropertyList& keys() const { return keys_; }
+    HoPropertyList& keys() { return keys_; }
 
     // Records that the element name prefix_index exists: lowers lowestIndex.
     void noteElementIndex(int32_t index);

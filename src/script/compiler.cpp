@@ -208,6 +208,10 @@ bool sameValue(const HoValue& a, const HoValue& b) {
 // Slot N of the array prefix[] for the element name prefix_N.
 HoValue* findArrayElement(HoScript* script, int32_t kind, HoSymbol* name,
                           const HoValue* supplied, HoVariable** variable, bool create) {
+    if (name->arrayIndex > HoArray::kMaxIndex) {
+        compileError(script, "Array index too large - %s", textOf(name));
+        return nullptr;
+    }
     HoVariable* arrayVariable = nullptr;
     findVariable(script, kind, name->arrayBase, nullptr, &arrayVariable, create);
     if (arrayVariable == nullptr || arrayVariable->array == nullptr) {

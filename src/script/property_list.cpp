@@ -41,9 +41,11 @@ private:
     HoPropertyNode* free_ = nullptr;
 };
 
+// Never destroyed, so lists that outlive static destruction can still return
+// their nodes.
 NodePool& nodePool() {
-    static NodePool pool;
-    return pool;
+    static NodePool* const pool = new NodePool();
+    return *pool;
 }
 
 }  // namespace
@@ -73,6 +75,8 @@ HoValue* HoPropertyList::findProperty(const HoSymbol* key, bool create) {
     tail_ = node;
     return &node->value;
 }
+
+HoPropertyList::~HoPropertyList() { clear(); }
 
 void HoPropertyList::clear() {
     if (head_ != nullptr) {

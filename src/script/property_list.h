@@ -4,7 +4,8 @@
 // The list is singly linked in insertion order with head and tail. Keys are
 // compared by identity, so each key appears at most once. Nodes come from a shared
 // pool of blocks of 100,000 and are never freed; a node, and the value pointer
-// handed out for it, stays valid until the list is cleared.
+// handed out for it, stays valid until the list is cleared or destroyed, which
+// returns its nodes to the pool for reuse.
 #pragma once
 
 #include <cstddef>
@@ -24,6 +25,8 @@ public:
     static constexpr size_t kNodesPerBlock = 100000;
 
     HoPropertyList() = default;
+    // Returns the nodes to the pool.
+    ~HoPropertyList();
     HoPropertyList(const HoPropertyList&) = delete;
     HoPropertyList& operator=(const HoPropertyList&) = delete;
 
@@ -34,6 +37,7 @@ public:
 
     // The first entry, for walking the list in insertion order; null when empty.
     const HoPropertyNode* first() const { return head_; }
+    HoPropertyNode* first() { return head_; }
     bool empty() const { return head_ == nullptr; }
 
     // Removes every entry; the nodes go back to the pool for reuse.

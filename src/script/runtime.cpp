@@ -203,7 +203,8 @@ void HoScriptRuntime::FreeBlock::operator()(HoValue* block) const { std::free(bl
 
 HoValue* HoScriptRuntime::newValue() {
     if (valuesUsed_ == kValuesPerBlock) {
-        static_assert(std::is_trivially_copyable_v<HoValue> && HoValueType{} == HoValueType::none);
+        static_assert(std::is_aggregate_v<HoValue> && std::is_trivially_destructible_v<HoValue> &&
+                      HoValueType{} == HoValueType::none);
         void* block = std::calloc(kValuesPerBlock, sizeof(HoValue));
         if (block == nullptr) {
             return nullptr;
@@ -310,8 +311,8 @@ HoValue* substring(const HoSymbol* text, const HoValue* first, const HoValue* se
     return &intern(std::string_view(text->name + begin - 1, size_t(end - begin + 1)))->asValue;
 }
 
-// Indices above this are not exact in a script number; writes stop there.
-constexpr int64_t kMaxWrittenIndex = 16777216;
+// Writes stop at the highest index an array may have.
+constexpr int64_t kMaxWrittenIndex = HoArray::kMaxIndex;
 
 // Element i*10+j of an array (negative from the end); a string index reaches the
 // string-keyed entries.
@@ -505,7 +506,7 @@ struct ValueRoom {
     alignas(HoValue) unsigned char bytes[N * sizeof(HoValue)];
     HoValue* data() { return reinterpret_cast<HoValue*>(bytes); }
     void fill(const HoValue* values, int32_t count) {
-        std::memcpy(bytes, values, size_t(count) * sizeof(HoValue));
+        if (count > 0) std::memcpy(bytes, values, size_t(count) * sizeof(HoValue));
     }
 };
 
@@ -568,7 +569,8 @@ void callCompiled(HoFunction* function, const HoValue* arguments, int32_t count)
     }
     executeList(function->script, body, true, false);
     if (used > 0) {
-        std::memcpy(locals->values, saved.data(), size_t(used) * sizeof(HoValue));
+        std::memcpy(static_cast<void*>(locals->values), saved.data(),
+                    size_t(used) * sizeof(HoValue));
     }
 }
 
@@ -986,6 +988,11 @@ void startGame(HoScriptRuntime* runtime, const std::vector<HoScript*>& scriptsIn
                                                 : nullptr;
         if (init != nullptr && init->type == HoValueType::signal) {
             fireSignal(static_cast<HoSignal*>(init->object));
+        }
+    }
+    if (runtime->takeBaseline != nullptr) {
+        for (HoScript* script : scriptsInOrder) {
+            if (script != nullptr) runtime->takeBaseline(script);
         }
     }
     HoScript* global = runtime->globalScript.get();
