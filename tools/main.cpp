@@ -18,6 +18,7 @@ struct CommandGroup {
 const CommandGroup kGroups[] = {
     {kArchiveCommands, &kArchiveCommandCount},
     {kScriptCommands, &kScriptCommandCount},
+    {kSaveCommands, &kSaveCommandCount},
 };
 
 const ToolCommand* findCommand(const char* name) {

@@ -2,9 +2,12 @@
 // a display and prints its errors and print lines.
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "persist/save_stream.h"
+#include "persist/script_state.h"
 #include "scene/world.h"
 #include "script/compiler.h"
 #include "script/parser.h"
@@ -13,20 +16,28 @@
 namespace {
 
 const char kScriptHelp[] =
-    "usage: lumindra-tools script [--ticks N] [--scripts DIR] FILE\n\n"
+    "usage: lumindra-tools script [--ticks N] [--scripts DIR] [--load STATE]\n"
+    "                             [--save STATE] FILE\n\n"
     "Builds a world with the root scene \"game\" and one play scene named after\n"
     "FILE (its base name without extension), compiles FILE as a scene script\n"
     "(common_all, FILE, common_all_post), runs the post-compile check, the init\n"
     "bodies and the game start, then N logic ticks (default 0).\n"
     "DIR (default data/_interface/_scripts) is where included scripts and the\n"
     "shared scripts are found.\n"
+    "--load reads the script state saved in STATE into the scripts after the game\n"
+    "start and before the ticks; --save writes it to STATE after the ticks (the\n"
+    "record of FILE's scene, then that of the root scene, in a save stream of user\n"
+    "version 96).\n"
     "Prints every script error and print line in order. Exit status: 0 without\n"
-    "script errors, 1 with, 2 for a usage error or an unreadable FILE.\n";
+    "script errors, 1 with script errors or when STATE cannot be loaded or saved\n"
+    "(with a message on standard error), 2 for a usage error or an unreadable FILE.\n";
 
 struct ScriptArgs {
     int64_t ticks = 0;
     std::string scriptFolder = "data/_interface/_scripts";
     std::string file;
+    std::string loadPath;
+    std::string savePath;
     bool help = false;
     std::string error;
 };
@@ -50,6 +61,10 @@ ScriptArgs parseScriptArgs(const std::vector<std::string>& args) {
             if (!hasValue || !parseCount(args[++i], &parsed.ticks)) {
                 parsed.error = "--ticks needs a count of 0 or more";
             }
+        } else if (word == "--load" || word == "--save") {
+            std::string& path = word == "--load" ? parsed.loadPath : parsed.savePath;
+            if (!hasValue) parsed.error = word + " needs a file";
+            else path = args[++i];
         } else if (word == "--scripts") {
             if (!hasValue) parsed.error = "--scripts needs a folder";
             else parsed.scriptFolder = args[++i];
@@ -92,6 +107,68 @@ void writeLine(const std::string& line, bool isError, void* user) {
     std::fputc('\n', stdout);
 }
 
+// ---- Saved script state ----
+
+constexpr int32_t kStateUserVersion = 96;
+
+// The stream resolves relative paths against the data folder; the tool's paths
+// are relative to where it runs.
+std::string absolutePath(const std::string& path) {
+    std::error_code error;
+    const std::filesystem::path full = std::filesystem::absolute(path, error);
+    return error ? path : full.string();
+}
+
+// Each script's record followed by a checkpoint, in the stream's direction.
+bool serializeStates(const std::vector<HoScript*>& records, HoSaveStream* stream) {
+    for (HoScript* script : records) {
+        const bool done = stream->isWriting() ? saveScriptState(script, stream)
+                                              : loadScriptState(script, stream);
+        if (!done || !stream->checkpoint()) return false;
+    }
+    return true;
+}
+
+bool saveStates(HoScriptRuntime* runtime, const std::vector<HoScript*>& records,
+                const std::string& path) {
+    HoSaveStream stream;
+    const auto randomWord = static_cast<uint32_t>(runtime->uniform() * 4294967296.0);
+    if (!stream.openForWriting(absolutePath(path), kStateUserVersion, randomWord)) {
+        printToolError("script", "cannot write '" + path + "'");
+        return false;
+    }
+    if (!serializeStates(records, &stream)) {
+        printToolError("script", "the script state cannot be saved");
+        return false;
+    }
+    if (!stream.close()) {
+        printToolError("script", "cannot write '" + path + "'");
+        return false;
+    }
+    return true;
+}
+
+// Reads the records once without storing them, to check the whole file, and then
+// again from the start of the payload storing them: a damaged file changes nothing.
+bool loadStates(const std::vector<HoScript*>& records, const std::string& path) {
+    HoSaveStream stream;
+    const HoSaveStream::OpenResult opened = stream.openForReading(absolutePath(path));
+    if (opened == HoSaveStream::kCannotOpen) {
+        printToolError("script", "cannot read '" + path + "'");
+        return false;
+    }
+    bool whole = opened == HoSaveStream::kOpened;
+    if (whole) {
+        stream.setReading(false);
+        whole = serializeStates(records, &stream) && stream.seek(HoSaveStream::kHeaderSize);
+        stream.setReading(true);
+        whole = whole && serializeStates(records, &stream);
+    }
+    stream.close();
+    if (!whole) printToolError("script", "'" + path + "' is damaged");
+    return whole;
+}
+
 int runScript(const std::vector<std::string>& args) {
     const ScriptArgs parsed = parseScriptArgs(args);
     if (parsed.help) {
@@ -124,10 +201,15 @@ int runScript(const std::vector<std::string>& args) {
     runInitBodies(scene->script);
     const std::vector<HoScript*> scripts = {world.rootScene()->script, scene->script};
     startGame(runtime, scripts);
-    for (int64_t tick = 0; tick < parsed.ticks; ++tick) world.stepScripts(scripts);
+    const std::vector<HoScript*> records = {scene->script, world.rootScene()->script};
+    bool stateKept = parsed.loadPath.empty() || loadStates(records, parsed.loadPath);
+    for (int64_t tick = 0; stateKept && tick < parsed.ticks; ++tick) world.stepScripts(scripts);
+    if (stateKept && !parsed.savePath.empty()) {
+        stateKept = saveStates(runtime, records, parsed.savePath);
+    }
 
     std::fflush(stdout);
-    return output.errors > 0 ? 1 : 0;
+    return output.errors > 0 || !stateKept ? 1 : 0;
 }
 
 }  // namespace

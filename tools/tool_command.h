@@ -19,6 +19,8 @@ extern const ToolCommand kArchiveCommands[];
 extern const size_t kArchiveCommandCount;
 extern const ToolCommand kScriptCommands[];
 extern const size_t kScriptCommandCount;
+extern const ToolCommand kSaveCommands[];
+extern const size_t kSaveCommandCount;
 
 // Options shared by the subcommands' parsers.
 struct ParsedArgs {

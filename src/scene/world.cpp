@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "persist/script_state.h"
 #include "script/compiler.h"
 #include "script/value.h"
 
@@ -89,6 +90,7 @@ void HoWorld::stepLoading() { stage = kStagePlaying; }
 void HoWorld::initializeScripts(const HoBuiltinBindings& bindings) {
     host_ = std::make_unique<ScriptHost>();
     runtime_ = std::make_unique<HoScriptRuntime>(host_.get());
+    runtime_->takeBaseline = takeScriptBaseline;
     setValuePrinter(HoValueType::scene, printScene);
 
     auto root = std::make_unique<HoScene>();

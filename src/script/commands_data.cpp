@@ -203,7 +203,7 @@ void commandGetType(HoScript* script, HoValue* operands, int32_t count) {
         return;
     }
     const HoValue* value = evaluate(script, &operands[1], false);
-    const HoSymbol* name = typeNameSymbol(value != nullptr ? value->type : HoValueType::none);
+    const HoSymbol* name = typeNameSymbol(value != nullptr ? value->type.code() : HoValueType::none);
     copyValue(target, name != nullptr ? &name->asValue : nullptr);
 }
 

@@ -237,7 +237,7 @@ constexpr std::array<MemberHandler, kValueTypeCount> kMemberHandlers = [] {
 }  // namespace
 
 HoValue* memberOf(HoScript* script, const HoValue& object, HoSymbol* name, bool forWriting) {
-    const size_t type = size_t(object.type);
+    const size_t type = size_t(object.type.number());
     if (name == nullptr || type >= kMemberHandlers.size() || kMemberHandlers[type] == nullptr) {
         return nullptr;
     }

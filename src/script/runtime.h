@@ -160,6 +160,10 @@ public:
     // The per-task check of the hint engine, installed by that layer; null: none.
     void (*checkTask)(HoScript* script, HoTask* task) = nullptr;
 
+    // Takes the baseline of saved games for each script at the game start, after
+    // the init signals; installed by the world; null: none.
+    void (*takeBaseline)(HoScript* script) = nullptr;
+
     // The generator behind set_random (MT19937, seeded once).
     std::mt19937 random;
     // A uniform number in [0, 1).
@@ -308,5 +312,6 @@ void updateScript(HoScript* script);
 // After a script passed its post-compile check: its init bodies.
 void runInitBodies(HoScript* script);
 // Once every scene is loaded: fires each script's init signal (in the given
-// order), ends initialisation and starts the game.
+// order), takes the baseline of saved games (the takeBaseline hook), ends
+// initialisation and starts the game.
 void startGame(HoScriptRuntime* runtime, const std::vector<HoScript*>& scriptsInOrder);

@@ -235,6 +235,10 @@ public:
     int32_t oldState = HO_TASK_DISABLED;
     HoValue oldStateName;
     HoValue blocker;
+    // The state and blocker when the game started: a saved game holds the tasks
+    // that differ from them.
+    int32_t baselineState = HO_TASK_DISABLED;
+    HoValue baselineBlocker;
     HoPropertyList properties;
     bool isHintable = false;
     bool isHovered = false;

@@ -1,8 +1,9 @@
 // Tagged values of the script language: the type codes, the value cell, and the
 // rules for copying, comparing, testing and printing values.
 //
-// A HoValue is a small cell copied by value: a type code, a number and an object
-// pointer. Only numbers use `number`; every other type as created holds 0.0 there
+// A HoValue is a small cell copied by value: a type word (the type code and the
+// transient mark, which is not part of the value and is never copied), a number
+// and an object pointer. Only numbers use `number`; every other type as created holds 0.0 there
 // and keeps whatever a command that changes only the type left behind. `object` is
 // null for none and numbers, a HoSymbol for strings, and for every other type the
 // game object, variable or compiled node the value refers to. The type decides
@@ -43,9 +44,44 @@ enum class HoValueType : uint8_t {
 
 inline constexpr int kValueTypeCount = 20;
 
-// The type occupies the first 32-bit word; only its low byte is part of the value.
+// The type word of a value cell: the type code and, beside it, the transient mark
+// that saving uses (set on every cell that exists when the game starts; a saved
+// game holds only cells without it). The mark is not part of the value: copying a
+// type word copies only the code, and every assignment, whether of a whole value
+// or of a type, clears the mark of the cell written. So any write to a cell
+// clears its mark, and only markTransient sets it.
+class HoValueTypeWord {
+public:
+    constexpr HoValueTypeWord() = default;
+    constexpr HoValueTypeWord(HoValueType code) : code_(code) {}
+    constexpr HoValueTypeWord(const HoValueTypeWord& other) : code_(other.code_) {}
+    constexpr HoValueTypeWord& operator=(const HoValueTypeWord& other) {
+        code_ = other.code_;
+        transient_ = false;
+        return *this;
+    }
+    constexpr HoValueTypeWord& operator=(HoValueType code) {
+        code_ = code;
+        transient_ = false;
+        return *this;
+    }
+    constexpr operator HoValueType() const { return code_; }
+    constexpr HoValueType code() const { return code_; }
+    // The code as a number (the byte stored in compiled code and saved games).
+    constexpr uint8_t number() const { return static_cast<uint8_t>(code_); }
+
+    constexpr bool isTransient() const { return transient_; }
+    constexpr void markTransient(bool transient = true) { transient_ = transient; }
+
+private:
+    HoValueType code_ = HoValueType::none;
+    bool transient_ = false;
+};
+
+// The type word occupies the first 32-bit word: its low byte is the type, the
+// next byte the transient mark.
 struct HoValue {
-    HoValueType type = HoValueType::none;
+    HoValueTypeWord type = HoValueType::none;
     float number = 0.0f;
     void* object = nullptr;
 };

@@ -154,7 +154,7 @@ TEST(ValueTruth, ConditionsWithoutOperator) {
         {objectOf(HoValueType::element, nullptr), false},
     };
     for (const auto& [value, truth] : cases) {
-        EXPECT_EQ(isTrue(&value), truth) << static_cast<int>(value.type) << " " << value.number;
+        EXPECT_EQ(isTrue(&value), truth) << int(value.type.number()) << " " << value.number;
     }
     EXPECT_FALSE(isTrue(nullptr));
 }

@@ -1,0 +1,35 @@
+// The saved-game state of one script: the baseline taken when the game starts,
+// and the record of what play changed since then.
+//
+// Every value cell carries a transient mark beside its type (script/value.h).
+// The baseline marks every cell that exists at the game start; any later write
+// clears the mark, so the unmarked cells of persistent names are exactly the
+// state a saved game must hold. Tasks keep their baseline state and blocker.
+//
+// The record has six sections in this order, each a list that ends with a null
+// symbol (the delayed calls: a count): variables, array keyed entries, tasks,
+// signals, function properties, delayed calls.
+#pragma once
+
+class HoSaveStream;
+class HoScript;
+
+// Marks every value cell of `script` transient (variables, array slots and keyed
+// entries, custom properties of functions, tasks and signals) and records each
+// task's state and blocker. The world installs it as the runtime's takeBaseline
+// hook, so every game start takes it.
+void takeScriptBaseline(HoScript* script);
+
+// Writes the record of `script`. False when a value that must be saved cannot be
+// (a type outside the saved types, an object the world cannot name); then nothing
+// has been written.
+bool saveScriptState(HoScript* script, HoSaveStream* stream);
+
+// Reads a record of `script`. The whole record is read and checked before
+// anything is stored, so a false answer (the data ends early, a symbol is too
+// long, a value type or count is impossible) leaves the script as it was, with
+// the stream somewhere inside the record. With the stream's reading flag clear
+// the record is read and dropped; with its no-resolve flag set object values are
+// stored as none and delayed calls are dropped. Names that do not resolve have
+// their data read and dropped. Delayed calls are appended to the script's list.
+bool loadScriptState(HoScript* script, HoSaveStream* stream);
