@@ -7,6 +7,7 @@
 
 #include "engine/ksystem.h"
 #include "engine/resource_archive.h"
+#include "fuzz_support.h"
 
 namespace {
 
@@ -36,14 +37,8 @@ bool readEntry(const char* name, bool isFolder, void* user) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static std::string path;
-    if (path.empty()) {
-        KSystem::StartOptions options;
-        options.dataPath = "/nonexistent-fuzz-data-path";
-        options.changeDirectory = false;
-        KSystem::initialize(options);
-        path = "/tmp/lumindra-fuzz-" + std::to_string(getpid()) + ".pak";
-    }
+    startFuzzServices();
+    static const std::string path = "/tmp/lumindra-fuzz-" + std::to_string(getpid()) + ".pak";
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) return 0;
     std::fwrite(data, 1, size, file);

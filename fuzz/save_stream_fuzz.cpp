@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/ksystem.h"
 #include "persist/save_stream.h"
 #include "script/symbol.h"
+#include "fuzz_support.h"
 
 namespace {
 
@@ -32,14 +32,7 @@ bool readOne(HoSaveStream* stream, int step) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool started = false;
-    if (!started) {
-        KSystem::StartOptions options;
-        options.dataPath = "/nonexistent-fuzz-data-path";
-        options.changeDirectory = false;
-        KSystem::initialize(options);
-        started = true;
-    }
+    startFuzzServices();
     HoSaveStream stream;
     if (stream.openForReadingBytes(std::vector<uint8_t>(data, data + size)) !=
         HoSaveStream::kOpened) {

@@ -3,20 +3,13 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/ksystem.h"
 #include "scene/world.h"
 #include "script/compiler.h"
 #include "script/parser.h"
+#include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool started = false;
-    if (!started) {
-        KSystem::StartOptions options;
-        options.dataPath = "/nonexistent-fuzz-data-path";
-        options.changeDirectory = false;
-        KSystem::initialize(options);
-        started = true;
-    }
+    startFuzzServices();
     HoWorld world;
     world.initializeScripts(HoBuiltinBindings{});
     HoScriptRuntime* runtime = world.runtime();

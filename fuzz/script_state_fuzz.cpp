@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/ksystem.h"
 #include "persist/save_stream.h"
 #include "persist/script_state.h"
 #include "scene/world.h"
 #include "script/compiler.h"
 #include "script/parser.h"
+#include "fuzz_support.h"
 
 namespace {
 
@@ -47,14 +47,7 @@ std::vector<uint8_t> streamOf(const uint8_t* payload, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool started = false;
-    if (!started) {
-        KSystem::StartOptions options;
-        options.dataPath = "/nonexistent-fuzz-data-path";
-        options.changeDirectory = false;
-        KSystem::initialize(options);
-        started = true;
-    }
+    startFuzzServices();
     if (size < 1 || size > (1u << 20)) return 0;
     HoWorld world;
     world.initializeScripts(HoBuiltinBindings{});

@@ -26,20 +26,6 @@ const char* passwordOf(const ParsedArgs& parsed) {
     return archivePassword(lumindra::build::kCeEdition, lumindra::build::kSurveyEdition);
 }
 
-// Handles --help and argument errors; returns -1 when the command should go on.
-int checkArgs(const char* name, const char* help, const ParsedArgs& parsed, size_t wanted) {
-    if (parsed.help) {
-        std::fputs(help, stdout);
-        return 0;
-    }
-    if (!parsed.error.empty() || parsed.positional.size() != wanted) {
-        printToolError(name, parsed.error.empty() ? "wrong number of arguments" : parsed.error);
-        std::fputs(help, stderr);
-        return 2;
-    }
-    return -1;
-}
-
 bool mountForTool(const char* name, const std::string& archive, const char* password) {
     if (!platform::pathExists(archive)) {
         printToolError(name, "cannot mount '" + archive + "': no such file");
@@ -62,7 +48,7 @@ bool printEntry(const char* entryName, bool isFolder, void*) {
 
 int runLs(const std::vector<std::string>& args) {
     const ParsedArgs parsed = parseArchiveArgs(args);
-    if (int status = checkArgs("ls", kLsHelp, parsed, 1); status >= 0) return status;
+    if (int status = checkToolArgs("ls", kLsHelp, parsed, 1); status >= 0) return status;
     if (!mountForTool("ls", parsed.positional[0], passwordOf(parsed))) return 1;
     lastMountedArchive()->visitEntries(printEntry, nullptr);
     unmountAll();
@@ -71,7 +57,7 @@ int runLs(const std::vector<std::string>& args) {
 
 int runCat(const std::vector<std::string>& args) {
     const ParsedArgs parsed = parseArchiveArgs(args);
-    if (int status = checkArgs("cat", kCatHelp, parsed, 2); status >= 0) return status;
+    if (int status = checkToolArgs("cat", kCatHelp, parsed, 2); status >= 0) return status;
     if (!mountForTool("cat", parsed.positional[0], passwordOf(parsed))) return 1;
     KResourceBuffer file;
     const bool loaded = loadResource(parsed.positional[1].c_str(), &file);

@@ -59,20 +59,6 @@ SaveArgs parseSaveArgs(const std::vector<std::string>& args, const std::string& 
     return parsed;
 }
 
-// Handles --help and argument errors; returns -1 when the command should go on.
-int checkArgs(const char* name, const char* help, const SaveArgs& parsed, size_t wanted) {
-    if (parsed.help) {
-        std::fputs(help, stdout);
-        return 0;
-    }
-    if (!parsed.error.empty() || parsed.positional.size() != wanted) {
-        printToolError(name, parsed.error.empty() ? "wrong number of arguments" : parsed.error);
-        std::fputs(help, stderr);
-        return 2;
-    }
-    return -1;
-}
-
 // A decimal user version in 1..65535, or 0.
 int32_t parseUserVersion(const std::string& text) {
     if (text.empty() || text.size() > 5) return 0;
@@ -93,7 +79,9 @@ uint32_t randomWord() {
 
 int runSavepack(const std::vector<std::string>& args) {
     const SaveArgs parsed = parseSaveArgs(args, "--user-version");
-    if (int status = checkArgs("savepack", kSavepackHelp, parsed, 2); status >= 0) return status;
+    if (int status = checkToolArgs("savepack", kSavepackHelp, parsed, 2); status >= 0) {
+        return status;
+    }
     const int32_t userVersion = parseUserVersion(parsed.value);
     if (userVersion < HoSaveStream::kMinUserVersion) {
         printToolError("savepack", "--user-version needs a number from 1 to 65535");
@@ -129,7 +117,7 @@ bool readPayload(HoSaveStream* stream, std::vector<uint8_t>* payload) {
 
 int runSaveunpack(const std::vector<std::string>& args) {
     const SaveArgs parsed = parseSaveArgs(args, "--out");
-    if (int status = checkArgs("saveunpack", kSaveunpackHelp, parsed, 1); status >= 0) {
+    if (int status = checkToolArgs("saveunpack", kSaveunpackHelp, parsed, 1); status >= 0) {
         return status;
     }
     const std::string& inPath = parsed.positional[0];

@@ -2,6 +2,7 @@
 // a one-line summary, its usage text and its function.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -36,3 +37,20 @@ ParsedArgs parseArchiveArgs(const std::vector<std::string>& args);
 
 // Prints "lumindra-tools NAME: message" on standard error.
 void printToolError(const char* command, const std::string& message);
+
+// Handles --help and argument errors of a parsed command line (any type with
+// `help`, `error` and `positional`): prints the help and returns 0, or reports
+// the error with the help and returns 2; returns -1 when the command goes on.
+template <typename Args>
+int checkToolArgs(const char* name, const char* help, const Args& parsed, size_t wanted) {
+    if (parsed.help) {
+        std::fputs(help, stdout);
+        return 0;
+    }
+    if (!parsed.error.empty() || parsed.positional.size() != wanted) {
+        printToolError(name, parsed.error.empty() ? "wrong number of arguments" : parsed.error);
+        std::fputs(help, stderr);
+        return 2;
+    }
+    return -1;
+}

@@ -1,31 +1,19 @@
 // lumindra-tools ls and cat on archives made by GNU tar and Info-ZIP.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
+
+#include "tool_runner.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Result {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string readAll(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using tooltest::readAll;
+using Result = tooltest::ToolResult;
 
 class ArchiveTools : public testing::Test {
 protected:
@@ -45,19 +33,10 @@ protected:
         std::ofstream(work() / "garbage.pak") << std::string(2000, 'g');
     }
 
-    // One folder per process: CTest runs the tests of this suite in parallel.
-    static fs::path work() {
-        return fs::path(LUMINDRA_TEST_WORK) / ("archive_tools_" + std::to_string(getpid()));
-    }
+    static fs::path work() { return tooltest::processFolder("archive_tools"); }
     static void TearDownTestSuite() { fs::remove_all(work()); }
 
-    static Result tool(const std::string& args) {
-        const fs::path out = work() / "stdout", err = work() / "stderr";
-        const std::string command = "cd '" + work().string() + "' && '" LUMINDRA_TOOLS_EXE "' " +
-                                    args + " >'" + out.string() + "' 2>'" + err.string() + "'";
-        const int raw = std::system(command.c_str());
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readAll(out), readAll(err)};
-    }
+    static Result tool(const std::string& args) { return tooltest::runTool(work(), args); }
 
     static void expectOneLineError(const Result& result) {
         EXPECT_EQ(result.status, 1);

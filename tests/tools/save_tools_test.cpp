@@ -1,35 +1,20 @@
 // lumindra-tools savepack and saveunpack: round trips, damaged and missing files.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
+
+#include "tool_runner.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Result {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string readAll(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void writeAll(const fs::path& file, const std::string& bytes) {
-    std::ofstream(file, std::ios::binary) << bytes;
-}
+using tooltest::readAll;
+using tooltest::writeAll;
+using Result = tooltest::ToolResult;
 
 class SaveTools : public testing::Test {
 protected:
@@ -41,19 +26,10 @@ protected:
         writeAll(work() / "payload.bin", payload);
         writeAll(work() / "empty.bin", "");
     }
-    // One folder per process: CTest runs the tests of this suite in parallel.
-    static fs::path work() {
-        return fs::path(LUMINDRA_TEST_WORK) / ("save_tools_" + std::to_string(getpid()));
-    }
+    static fs::path work() { return tooltest::processFolder("save_tools"); }
     static void TearDownTestSuite() { fs::remove_all(work()); }
 
-    static Result tool(const std::string& args) {
-        const fs::path out = work() / "stdout", err = work() / "stderr";
-        const std::string command = "cd '" + work().string() + "' && '" LUMINDRA_TOOLS_EXE "' " +
-                                    args + " >'" + out.string() + "' 2>'" + err.string() + "'";
-        const int raw = std::system(command.c_str());
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readAll(out), readAll(err)};
-    }
+    static Result tool(const std::string& args) { return tooltest::runTool(work(), args); }
 
     static void expectOneLineError(const Result& result, int status) {
         EXPECT_EQ(result.status, status);

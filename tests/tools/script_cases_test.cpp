@@ -14,18 +14,15 @@
 #include <string>
 #include <vector>
 
+#include "tool_runner.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
 const fs::path kCases = fs::path(LUMINDRA_TEST_DATA).parent_path() / "script/cases";
 
-std::string readAll(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using tooltest::readAll;
 
 std::vector<std::string> caseNames() {
     std::vector<std::string> names;

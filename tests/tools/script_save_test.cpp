@@ -11,24 +11,16 @@
 #include <sstream>
 #include <string>
 
+#include "tool_runner.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
 const fs::path kScripts = fs::path(LUMINDRA_TEST_DATA).parent_path() / "script/cases/_scripts";
 
-std::string readAll(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-struct ToolRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using tooltest::readAll;
+using ToolRun = tooltest::ToolResult;
 
 class ScriptSaveTest : public testing::Test {
 protected:

@@ -1,0 +1,52 @@
+// Running lumindra-tools from a test: the exit status and what it printed.
+#pragma once
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace tooltest {
+
+namespace fs = std::filesystem;
+
+struct ToolResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+inline std::string readAll(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+inline void writeAll(const fs::path& file, const std::string& bytes) {
+    std::ofstream(file, std::ios::binary) << bytes;
+}
+
+// A work folder of this process: CTest runs the tests of a suite in parallel
+// processes, so each needs its own.
+inline fs::path processFolder(const std::string& name) {
+    return fs::path(LUMINDRA_TEST_WORK) / (name + "_" + std::to_string(getpid()));
+}
+
+// Runs `lumindra-tools ARGS` in `folder`, its output caught in files there.
+inline ToolResult runTool(const fs::path& folder, const std::string& args) {
+    const fs::path out = folder / "tool_stdout", err = folder / "tool_stderr";
+    const std::string command = "cd '" + folder.string() + "' && '" LUMINDRA_TOOLS_EXE "' " +
+                                args + " >'" + out.string() + "' 2>'" + err.string() + "'";
+    const int raw = std::system(command.c_str());
+    ToolResult result{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readAll(out), readAll(err)};
+    fs::remove(out);
+    fs::remove(err);
+    return result;
+}
+
+}  // namespace tooltest
