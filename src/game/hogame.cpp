@@ -69,8 +69,42 @@ bool HoGame::initialize() {
     return true;
 }
 
+// The built-in variables that scripts see of the game object.
+HoBuiltinBindings HoGame::scriptBindings() {
+    HoBuiltinBindings bindings;
+    bindings.ceEdition = ceEdition;
+    bindings.surveyEdition = surveyEdition;
+    bindings.portalEdition = portalEdition;
+    bindings.streaming = streaming;
+    bindings.language = languageCode.c_str();
+    bindings.gamePath = KSystem::dataPath().c_str();
+    bindings.bound = {
+        {"Option_fullscreen_mode", &settingFullscreen},
+        {"Forced_fullscreen_mode", &settingForcedFullscreen},
+        {"Option_aspect_ratio", &settingAspectRatio},
+        {"Option_hardware_cursor", &settingHardwareCursor},
+        {"Option_music_volume", &settingMusicVolume},
+        {"Option_ambient_volume", &settingAmbientVolume},
+        {"Option_sound_volume", &settingSfxVolume},
+        {"Option_voice_volume", &settingVoiceVolume},
+        {"Screen_width", &clientWidth},
+        {"Screen_height", &clientHeight},
+        {"Actual_screen_width", &gameAreaWidth},
+        {"Actual_screen_height", &gameAreaHeight},
+    };
+    static const char* const kParameterNames[kParameters] = {
+        "PARAM0", "PARAM1", "PARAM2", "PARAM3", "PARAM4",
+        "PARAM5", "PARAM6", "PARAM7", "PARAM8", "PARAM9",
+    };
+    for (int i = 0; i < kParameters; ++i) {
+        bindings.bound.push_back({kParameterNames[i], &parameters[i]});
+    }
+    return bindings;
+}
+
 void HoGame::createWorld() {
     world = std::make_unique<HoWorld>();
+    world->initializeScripts(scriptBindings());
     world->initialize(firstWorld);
     firstWorld = false;
     window->resetFrameTiming();

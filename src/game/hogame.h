@@ -89,6 +89,10 @@ public:
     std::unique_ptr<KWindow> window;
     std::unique_ptr<HoWorld> world;
 
+    // The built-in variables scripts see of this object: the edition, and the
+    // options, display values and parameters bound to the fields below.
+    HoBuiltinBindings scriptBindings();
+
 private:
     void createWorld();
     void runFrame();

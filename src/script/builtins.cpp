@@ -379,6 +379,12 @@ void bindBuiltinVariables(HoScriptRuntime* runtime, const HoBuiltinBindings& bin
         std::snprintf(name, sizeof name, "PARAM%d", index);
         setGlobal(runtime, name, kNoneValue);
     }
+    for (const HoBuiltinBindings::Bound& bound : bindings.bound) {
+        if (bound.name != nullptr && bound.storage != nullptr) {
+            bindVariable(runtime->globalScript.get(), HO_KIND_PLAIN, intern(bound.name),
+                         bound.storage);
+        }
+    }
     bindRuntimeVariables(runtime);
     lookupHooks(runtime);
 }

@@ -2,6 +2,8 @@
 // native functions, the bound built-in variables and the hooks.
 #pragma once
 
+#include <vector>
+
 #include "script/runtime.h"
 
 // The 114 table commands, in order, as native functions of the global script.
@@ -24,6 +26,14 @@ struct HoBuiltinBindings {
     HoValue* tick = nullptr;
     HoValue* time = nullptr;
     HoValue* initializing = nullptr;
+    // Further built-in variables whose storage belongs to other layers (the game
+    // object's options and display values, PARAM0..9): name and storage, which
+    // must outlive the runtime.
+    struct Bound {
+        const char* name;
+        HoValue* storage;
+    };
+    std::vector<Bound> bound;
 };
 
 // Creates or binds the built-in variables in the global script and looks the

@@ -8,6 +8,7 @@
 #include "game/hogame.h"
 #include "game/startup.h"
 #include "script/startup_names.h"
+#include "script/compiler.h"
 #include "script/symbol.h"
 
 namespace fs = std::filesystem;
@@ -174,4 +175,20 @@ TEST(GameObject, StartsWithTheDefaultSettings) {
     EXPECT_EQ(game.forceFullscreen, -1);
     EXPECT_TRUE(game.firstWorld);
     for (bool flag : game.optionsMenuFlags) EXPECT_TRUE(flag);
+}
+
+TEST(GameObject, ScriptsSeeItsSettingsThroughBoundVariables) {
+    HoGame game;
+    HoWorld world;
+    world.initializeScripts(game.scriptBindings());
+    HoScript* global = world.runtime()->globalScript.get();
+    const std::pair<const char*, HoValue*> cases[] = {
+        {"Option_music_volume", &game.settingMusicVolume},
+        {"Forced_fullscreen_mode", &game.settingForcedFullscreen},
+        {"PARAM3", &game.parameters[3]},
+    };
+    for (const auto& [name, storage] : cases) {
+        EXPECT_EQ(findVariable(global, HO_KIND_PLAIN, intern(name), nullptr, nullptr, false), storage)
+            << name;
+    }
 }
