@@ -1,14 +1,15 @@
-// HoWorld: game clock, logic-step count, start-up stages, and the scenes with
-// their scripts.
+// HoWorld: game clock, logic-step count, start-up stages, the script runtime and
+// the script host through which scripts reach scenes, elements, groups and sounds.
 #include "scene/world.h"
 
 #include <cmath>
 
 #include "persist/script_state.h"
+#include "scene/scene_properties.h"
 #include "script/compiler.h"
 #include "script/value.h"
 
-// What the script layer asks of the world.
+// What the script layer asks of the world: the scene layer's objects.
 class HoWorld::ScriptHost : public HoScriptHost {
 public:
     void scriptError(const std::string& text) override {
@@ -21,10 +22,88 @@ public:
         if (scene.type != HoValueType::scene || !scene.object) return nullptr;
         return static_cast<HoScene*>(scene.object)->script;
     }
+    HoValue* objectMember(const HoValue& object, HoSymbol* name, bool forWriting,
+                          bool* readOnly) override;
+    void groupMembers(const HoValue& group, std::vector<HoValue*>* members) override;
+    bool elementInfo(const HoValue& element, ElementInfo* info) override;
+    void noteArrayMember(const HoValue& object, HoVariable* array, int32_t index) override;
+    void markElementHasTask(const HoValue& element) override {
+        if (HoElement* e = elementOf(element)) e->hasTask = true;
+    }
+    bool elementPosition(const HoValue& element, float* x, float* y) override;
 
     ScriptOutput output = nullptr;
     void* user = nullptr;
+
+private:
+    static HoElement* elementOf(const HoValue& value) {
+        return value.type == HoValueType::element ? static_cast<HoElement*>(value.object) : nullptr;
+    }
+    static HoGroup* groupOf(const HoValue& value) {
+        return value.type == HoValueType::group ? static_cast<HoGroup*>(value.object) : nullptr;
+    }
 };
+
+HoValue* HoWorld::ScriptHost::objectMember(const HoValue& object, HoSymbol* name,
+                                           bool forWriting, bool* readOnly) {
+    bool refused = false;
+    HoValue* member = nullptr;
+    if (object.object == nullptr) return nullptr;
+    switch (object.type) {
+        case HoValueType::element:
+            member = elementMember(static_cast<HoElement*>(object.object), name, forWriting, &refused);
+            break;
+        case HoValueType::group:
+            member = groupMember(static_cast<HoGroup*>(object.object), name, forWriting, &refused);
+            break;
+        case HoValueType::sound:
+            member = soundMember(static_cast<HoSceneSound*>(object.object), name, forWriting,
+                                 &refused);
+            break;
+        default:
+            break;
+    }
+    if (readOnly != nullptr) *readOnly = refused;
+    return member;
+}
+
+void HoWorld::ScriptHost::groupMembers(const HoValue& group, std::vector<HoValue*>* members) {
+    HoGroup* g = groupOf(group);
+    if (g == nullptr || members == nullptr) return;
+    for (HoValue& member : g->members) members->push_back(&member);
+}
+
+bool HoWorld::ScriptHost::elementInfo(const HoValue& element, ElementInfo* info) {
+    const HoElement* e = elementOf(element);
+    if (e == nullptr || info == nullptr) return false;
+    info->name = e->name;
+    info->prefix = e->prefix.type == HoValueType::string ? static_cast<HoSymbol*>(e->prefix.object)
+                                                         : nullptr;
+    info->array = e->array;
+    info->index = e->index;
+    info->isTemplateCopy = e->sourceScene != e->scene;
+    info->sceneScript = e->scene != nullptr ? e->scene->script : nullptr;
+    return true;
+}
+
+void HoWorld::ScriptHost::noteArrayMember(const HoValue& object, HoVariable* array,
+                                          int32_t index) {
+    if (HoElement* e = elementOf(object)) {
+        e->array = array;
+        e->index = index;
+    } else if (HoGroup* g = groupOf(object)) {
+        g->array = array;
+        g->index = index;
+    }
+}
+
+bool HoWorld::ScriptHost::elementPosition(const HoValue& element, float* x, float* y) {
+    const HoElement* e = elementOf(element);
+    if (e == nullptr) return false;
+    *x = e->absX.type == HoValueType::number ? e->absX.number : 0.0f;
+    *y = e->absY.type == HoValueType::number ? e->absY.number : 0.0f;
+    return true;
+}
 
 namespace {
 
@@ -36,11 +115,13 @@ void printScene(const HoValue& value, std::string& text) {
 
 }  // namespace
 
-HoWorld::HoWorld() = default;
+HoWorld::HoWorld() : pools_(std::make_unique<Pools>()) {}
 
 HoWorld::~HoWorld() {
-    // Scene scripts go before the runtime whose global script the root uses.
+    // Scenes (with their scripts) and their content go before the runtime whose
+    // global script the root uses.
     scenes_.clear();
+    pools_.reset();
     runtime_.reset();
 }
 
@@ -93,35 +174,16 @@ void HoWorld::initializeScripts(const HoBuiltinBindings& bindings) {
     runtime_->takeBaseline = takeScriptBaseline;
     setValuePrinter(HoValueType::scene, printScene);
 
-    auto root = std::make_unique<HoScene>();
-    root->name = intern("game");
+    registerScenePrinters();
+
+    HoScene* root = newScene(HoSceneSetup{"data/_interface", "game"}, runtime_->globalScript.get());
     root->isRoot = true;
-    root->script = runtime_->globalScript.get();
-    root->selfValue = HoValue{HoValueType::scene, 0.0f, root.get()};
-    root->script->owner = root.get();
-    root->script->ownerValue = root->selfValue;
-    findVariable(root->script, HO_KIND_SCENE, root->name, &root->selfValue, nullptr, true);
-    scenes_.push_back(std::move(root));
 
     registerBuiltins(runtime_.get());
     bindBuiltinVariables(runtime_.get(), bindings);
     registerGameBuiltins(runtime_.get());
     engineSpeed = findVariable(runtime_->globalScript.get(), HO_KIND_PLAIN, intern("engine_speed"),
                                nullptr, nullptr, false);
-}
-
-HoScene* HoWorld::addScene(HoSymbol* name) {
-    auto scene = std::make_unique<HoScene>();
-    scene->name = name;
-    scene->ownedScript = std::make_unique<HoScript>(runtime_.get(), name);
-    scene->script = scene->ownedScript.get();
-    scene->selfValue = HoValue{HoValueType::scene, 0.0f, scene.get()};
-    scene->script->owner = scene.get();
-    scene->script->ownerValue = scene->selfValue;
-    findVariable(runtime_->globalScript.get(), HO_KIND_SCENE, name, &scene->selfValue, nullptr,
-                 true);
-    scenes_.push_back(std::move(scene));
-    return scenes_.back().get();
 }
 
 void HoWorld::stepScripts(const std::vector<HoScript*>& activeScripts) {

@@ -1,13 +1,20 @@
 // HoWorld: the game world. For the main loop it keeps the game clock, turns frame
 // time into fixed 10 ms logic steps and passes the start-up stages; it owns the
-// scenes and the script runtime.
+// scenes with everything in them and the script runtime.
+//
+// Scenes, elements, groups, sounds, tracks and hit polygons come from the
+// world's block pools (scene/pools.h): created through the calls below, never
+// freed before the world, never moved. Pointers to them stay valid as long as the
+// world lives.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "scene/pools.h"
 #include "scene/scene.h"
 #include "script/builtins.h"
 #include "script/runtime.h"
@@ -52,10 +59,12 @@ public:
     // commands and the bound built-in variables.
     void initializeScripts(const HoBuiltinBindings& bindings);
     HoScriptRuntime* runtime() { return runtime_.get(); }
-    HoScene* rootScene() { return scenes_.empty() ? nullptr : scenes_.front().get(); }
-    // Adds a scene with an empty script, known to scripts as +name.
+    HoScene* rootScene() { return scenes_.empty() ? nullptr : scenes_.front(); }
+    // Adds a top-level scene named `name` in the folder data/<name> (a main play
+    // scene) with an empty script, known to scripts as +name.
     HoScene* addScene(HoSymbol* name);
-    const std::vector<std::unique_ptr<HoScene>>& scenes() const { return scenes_; }
+    // The scene list: the root scene first, then every scene in creation order.
+    const std::vector<HoScene*>& scenes() const { return scenes_; }
     // The script operations of one logic step over the given scripts: delayed
     // bodies, delayed calls, signals and the script update, each over all of
     // them before the next.
@@ -79,12 +88,77 @@ public:
     // The script variable `engine_speed`; absent means 1.
     const HoValue* engineSpeed = nullptr;
 
+    // ---- Scenes and their content (scene/world_scenes.cpp) ----
+
+    // The block sizes of the pools, in records.
+    struct Pools {
+        HoBlockPool<HoScene> scenes{1};
+        HoBlockPool<HoElement> elements{10000};
+        HoBlockPool<HoGroup> groups{1000};
+        HoBlockPool<HoTrack> tracks{10000};
+        HoBlockPool<HoHotspot> hotspots{1000};
+        HoBlockPool<int32_t> keyTimes{1000000};
+        HoBlockPool<float> floats{1000000};  // key values and polygon areas
+        HoBlockPool<HoPoint> points{10000};
+        HoBlockPool<HoSceneSound> sounds{1000};
+    };
+    const Pools& pools() const { return *pools_; }
+
+    // Creates a scene (requires initializeScripts): its name (sceneNameOf), kind
+    // flags, district, its own script with the built-in scene names, and the
+    // scene variable +name in the root script (the first scene of a name keeps
+    // it). Appends it to the scene list, and to templateZzScenes when the base
+    // name begins with "template_zz_". Null before initializeScripts.
+    HoScene* createScene(const HoSceneSetup& setup);
+    // The first scene of the list with that name, or null.
+    HoScene* findScene(const HoSymbol* name) const;
+    HoScene* findScene(std::string_view name) const;
+    // Points the special-scene fields at the scenes named "gui_images", "hud",
+    // "over_hud", "inventory" and "particles" (null when missing).
+    void recordSpecialScenes();
+
+    // A new element with the defaults, appended to `scene`'s elements, with
+    // `source` as the scene whose file defined it (the scene itself when null).
+    // It is declared in the scene's script as the element variable $name (and as
+    // entry N of name[] for names ending in _N); with a prefix P its self value is
+    // also appended to P_ALL[]. Null without a scene or name.
+    HoElement* createElement(HoScene* scene, HoScene* source, HoSymbol* name);
+    // A new group appended to the scene's groups and declared as ~name.
+    HoGroup* createGroup(HoScene* scene, HoSymbol* name);
+    void addGroupMember(HoGroup* group, HoElement* element);
+    // A new sound appended to the scene's sounds and declared as *name.
+    HoSceneSound* createSound(HoScene* scene, HoSymbol* name);
+    // A track with room for `capacity` keys driving `target` (a float of the
+    // element), appended to the element's scene's tracks. Null without an element
+    // or target, or for a capacity below 1.
+    HoTrack* createTrack(HoElement* element, float* target, int32_t capacity);
+    // A hit polygon with room for pointCount + 1 points (pointCount is clamped to
+    // 3..100) added to the element's hit shape; null when the element already has
+    // HoElement::kMaxHotspots polygons.
+    HoHotspot* addHotspot(HoElement* element, int32_t kind, int32_t pointCount);
+    // Finalises the element's hit shape: closes each polygon, computes centroids
+    // and areas (growing the polygons by hotspotSizeIncrement unless the element's
+    // prefix is "ps"), the total area and the centre of the bounding box.
+    void finishHotspots(HoElement* element);
+
+    // Pixels by which hit polygons are grown.
+    float hotspotSizeIncrement = 0;
+    std::vector<HoScene*> templateZzScenes;
+    std::vector<HoScene*> globalTemplates;
+    HoScene* guiImagesScene = nullptr;
+    HoScene* hudScene = nullptr;
+    HoScene* overHudScene = nullptr;
+    HoScene* inventoryScene = nullptr;
+    HoScene* particlesScene = nullptr;
+
 private:
     class ScriptHost;
 
     double speed() const;
+    HoScene* newScene(const HoSceneSetup& setup, HoScript* script);
 
     std::unique_ptr<ScriptHost> host_;
     std::unique_ptr<HoScriptRuntime> runtime_;
-    std::vector<std::unique_ptr<HoScene>> scenes_;
+    std::unique_ptr<Pools> pools_;
+    std::vector<HoScene*> scenes_;
 };
