@@ -18,6 +18,7 @@ struct CommandGroup {
 const CommandGroup kGroups[] = {
     {kArchiveCommands, &kArchiveCommandCount},
     {kScriptCommands, &kScriptCommandCount},
+    {kCheckCommands, &kCheckCommandCount},
     {kSaveCommands, &kSaveCommandCount},
 };
 

@@ -20,6 +20,8 @@ extern const ToolCommand kArchiveCommands[];
 extern const size_t kArchiveCommandCount;
 extern const ToolCommand kScriptCommands[];
 extern const size_t kScriptCommandCount;
+extern const ToolCommand kCheckCommands[];
+extern const size_t kCheckCommandCount;
 extern const ToolCommand kSaveCommands[];
 extern const size_t kSaveCommandCount;
 

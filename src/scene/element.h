@@ -20,7 +20,7 @@ struct HoScene;
 struct HoElement;
 struct HoSymbol;
 struct HoVariable;
-struct HoTask;
+class HoTask;
 class HoTexture;
 class HoSoundFile;
 class HoParticleSystem;

@@ -18,6 +18,8 @@
 #include "script/script.h"
 
 class HoWorld;
+class HoConfiguration;
+struct HoScriptSource;
 
 // The kind flags of a scene, fixed when it is created.
 enum HoSceneKind : uint16_t {
@@ -120,6 +122,11 @@ struct HoScene {
     // The scene's script: its own, or the runtime's global script for the root.
     HoScript* script = nullptr;
     std::unique_ptr<HoScript> ownedScript;
+
+    // The scene's configuration (_<base>.sxcfg; empty when missing), held in the
+    // world's resource cache, and its script source (null without a .script).
+    HoConfiguration* configuration = nullptr;
+    HoScriptSource* scriptSource = nullptr;
 
     bool loading = false, loaded = false;
     bool preparing = false, prepared = false;

@@ -4,6 +4,9 @@
 
 #include <cmath>
 
+#include "engine/ksystem.h"
+#include "media/resource_cache.h"
+
 #include "persist/script_state.h"
 #include "scene/scene_properties.h"
 #include "script/compiler.h"
@@ -13,6 +16,7 @@
 class HoWorld::ScriptHost : public HoScriptHost {
 public:
     void scriptError(const std::string& text) override {
+        ++errors;
         if (output) output(text, true, user);
     }
     void printLine(const std::string& text) override {
@@ -34,6 +38,7 @@ public:
 
     ScriptOutput output = nullptr;
     void* user = nullptr;
+    int32_t errors = 0;
 
 private:
     static HoElement* elementOf(const HoValue& value) {
@@ -115,7 +120,8 @@ void printScene(const HoValue& value, std::string& text) {
 
 }  // namespace
 
-HoWorld::HoWorld() : pools_(std::make_unique<Pools>()) {}
+HoWorld::HoWorld()
+    : pools_(std::make_unique<Pools>()), resources_(std::make_unique<HoResourceCache>()) {}
 
 HoWorld::~HoWorld() {
     // Scenes (with their scripts) and their content go before the runtime whose
@@ -123,7 +129,24 @@ HoWorld::~HoWorld() {
     scenes_.clear();
     pools_.reset();
     runtime_.reset();
+    resources_.reset();
 }
+
+void HoWorld::reportContent(std::string_view file, int32_t line, const std::string& message) {
+    std::string text = "ERROR";
+    if (!file.empty()) {
+        text += " in ";
+        text += file;
+        if (line > 0) text += ", line " + std::to_string(line);
+    }
+    text += ": " + message;
+    KSystem::logMessage("%s", text.c_str());
+    if (!host_) return;
+    ++host_->errors;
+    if (host_->output) host_->output(text, true, host_->user);
+}
+
+int32_t HoWorld::reportedErrors() const { return host_ ? host_->errors : 0; }
 
 void HoWorld::initialize(bool firstWorld) {
     inputEnabled = true;

@@ -12,12 +12,16 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "scene/pools.h"
 #include "scene/scene.h"
 #include "script/builtins.h"
 #include "script/runtime.h"
+
+class HoConfiguration;
+class HoResourceCache;
 
 class HoWorld {
 public:
@@ -151,6 +155,26 @@ public:
     HoScene* inventoryScene = nullptr;
     HoScene* particlesScene = nullptr;
 
+    // ---- Content loading (scene/scene_loader.h) ----
+
+    // The game's language code ("" for the default language) and edition.
+    std::string languageCode;
+    bool collectorsEdition = false;
+    // The resource cache the scenes' configurations, textures and sounds come
+    // from; owned by the world and alive as long as it is.
+    HoResourceCache& resources() { return *resources_; }
+    // data/game.cfg once the scene list was read; null before.
+    HoConfiguration* gameConfiguration = nullptr;
+    // The .scene texts by scene name, read on first use and kept for the world's
+    // life, so a template applied to many scenes is read once.
+    std::unordered_map<const HoSymbol*, std::string> sceneFileCache;
+    // A fault in the game's content: "ERROR in <file>, line <n>: <message>" (or
+    // without the line when `line` is 0, or the file when it is empty), to the
+    // log and to the script output as an error line.
+    void reportContent(std::string_view file, int32_t line, const std::string& message);
+    // Script errors and content faults reported since the scripts were set up.
+    int32_t reportedErrors() const;
+
 private:
     class ScriptHost;
 
@@ -160,5 +184,6 @@ private:
     std::unique_ptr<ScriptHost> host_;
     std::unique_ptr<HoScriptRuntime> runtime_;
     std::unique_ptr<Pools> pools_;
+    std::unique_ptr<HoResourceCache> resources_;
     std::vector<HoScene*> scenes_;
 };

@@ -37,9 +37,12 @@ inline fs::path processFolder(const std::string& name) {
     return fs::path(LUMINDRA_TEST_WORK) / (name + "_" + std::to_string(getpid()));
 }
 
-// Runs `lumindra-tools ARGS` in `folder`, its output caught in files there.
+// Runs `lumindra-tools ARGS` in `folder`; its output is caught in files of this
+// process's own folder, so a folder of the source tree stays untouched.
 inline ToolResult runTool(const fs::path& folder, const std::string& args) {
-    const fs::path out = folder / "tool_stdout", err = folder / "tool_stderr";
+    const fs::path capture = processFolder("tool_output");
+    fs::create_directories(capture);
+    const fs::path out = capture / "stdout", err = capture / "stderr";
     const std::string command = "cd '" + folder.string() + "' && '" LUMINDRA_TOOLS_EXE "' " +
                                 args + " >'" + out.string() + "' 2>'" + err.string() + "'";
     const int raw = std::system(command.c_str());

@@ -1,0 +1,24 @@
+// The pieces of the scene readers shared by the .scene reader and the loader:
+// lines, words and image references.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+struct HoElement;
+struct HoScene;
+
+// The next line of `text` from `*position` (which moves past its end: "\r",
+// "\n" or "\r\n"). False at the end, and for a last line without an end.
+bool nextSceneLine(std::string_view text, size_t* position, std::string_view* line);
+
+// The next word of `*rest` (which moves past it): characters up to 0x20
+// separate words; a word beginning with a double or single quote runs to the
+// matching quote, spaces included, and keeps its quotes. False when none is left.
+bool nextSceneWord(std::string_view* rest, std::string_view* word);
+
+// Applies an image reference (image name, blend mode, frames per second, first
+// frame, pause, frame width and height as fractions) to the element; words not
+// given keep their values, and without an image name nothing changes. A name
+// without "/" is taken from `definingScene`'s folder.
+void applyImageReference(HoElement* element, const HoScene* definingScene, std::string_view value);

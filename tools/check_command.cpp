@@ -1,0 +1,97 @@
+// The "check" subcommand: loads a game folder as the game does, without a display,
+// and lists every script error and content fault — the content author's linter.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "build_settings.h"
+#include "engine/ksystem.h"
+#include "engine/platform/system.h"
+#include "engine/resource_archive.h"
+#include "game/hogame.h"
+#include "game/startup.h"
+#include "scene/scene_loader.h"
+#include "scene/world.h"
+#include "tool_command.h"
+
+namespace {
+
+const char kCheckHelp[] =
+    "usage: lumindra-tools check GAME_DIR\n\n"
+    "Loads the game in GAME_DIR (its data/ folder, and data.pak when present) as\n"
+    "the game does: the scene list, every scene's content, preparation, the\n"
+    "scripts with their checks and init bodies, and the game start. Prints every\n"
+    "script error and content fault in order, then \"checked N scenes, E errors\".\n"
+    "Exit status: 0 without errors, 1 with, 2 when GAME_DIR has no data/ folder.\n";
+
+struct CheckArgs {
+    std::vector<std::string> positional;
+    bool help = false;
+    std::string error;
+};
+
+CheckArgs parseCheckArgs(const std::vector<std::string>& args) {
+    CheckArgs parsed;
+    for (const std::string& word : args) {
+        if (word == "--help" || word == "-h") {
+            parsed.help = true;
+        } else if (word.size() > 1 && word[0] == '-') {
+            parsed.error = "unknown option '" + word + "'";
+        } else {
+            parsed.positional.push_back(word);
+        }
+    }
+    return parsed;
+}
+
+struct CheckOutput {
+    int32_t errors = 0;
+};
+
+void printCheckLine(const std::string& line, bool isError, void* user) {
+    if (isError) ++static_cast<CheckOutput*>(user)->errors;
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+}
+
+int runCheck(const std::vector<std::string>& args) {
+    const CheckArgs parsed = parseCheckArgs(args);
+    if (int status = checkToolArgs("check", kCheckHelp, parsed, 1); status >= 0) return status;
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::absolute(parsed.positional[0], error);
+    if (error || !platform::folderExists((folder / "data").string())) {
+        printToolError("check", "'" + parsed.positional[0] + "' has no data/ folder");
+        return 2;
+    }
+
+    // The game folder is the data path and the current directory, as for the game.
+    KSystem::setDataPath(folder.string(), true);
+    const std::string archive = folder.string() + "/data.pak";
+    if (platform::pathExists(archive)) {
+        mountArchive(archive.c_str(),
+                     archivePassword(lumindra::build::kCeEdition, lumindra::build::kSurveyEdition));
+    }
+
+    HoGame game;
+    game.languageCode = readTextKey("data/language.txt", "Language");
+    CheckOutput output;
+    HoWorld world;
+    world.initializeScripts(game.scriptBindings());
+    world.setScriptOutput(printCheckLine, &output);
+    world.languageCode = game.languageCode;
+    world.collectorsEdition = game.ceEdition;
+    HoLoadReport report;
+    loadWorld(world, &report);
+    std::printf("checked %d scenes, %d errors\n", report.scenes, output.errors);
+    std::fflush(stdout);
+    unmountAll();
+    return output.errors == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+const ToolCommand kCheckCommands[] = {
+    {"check", "load a game folder and list its script errors and content faults", kCheckHelp,
+     runCheck},
+};
+const size_t kCheckCommandCount = sizeof(kCheckCommands) / sizeof(kCheckCommands[0]);
