@@ -47,6 +47,14 @@ int32_t readSceneText(HoScene* target, HoScene* source, std::string_view text,
 // element resources and links, groups, one update step. Runs once.
 void prepareScene(HoScene* scene);
 
+// Requests (acquires) or releases every resource of the scene's elements and
+// sounds in the resource cache, and of its zoom zones: images and particle
+// systems of the elements (or of the element their Resource_element names), the
+// ambient and ambient_other sounds, and every sound that is neither music nor
+// ambient. The play-scene switch calls them.
+void requestSceneResources(HoScene* scene);
+void releaseSceneResources(HoScene* scene);
+
 // Compiles one scene's script (its source between common_all and
 // common_all_post). Runs once per scene.
 void compileScene(HoScene* scene);

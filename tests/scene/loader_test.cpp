@@ -251,3 +251,35 @@ TEST_F(LoaderTest, AHundredThousandElementsLoad) {
 }
 
 }  // namespace
+
+TEST_F(LoadedTest, SceneResourcesFollowThePlaySceneWithItsZoomZones) {
+    HoResourceCache& cache = world.resources();
+    HoElement* star = element("s01", "star_02");
+    HoElement* last = element("s01", "last");
+    ASSERT_NE(star, nullptr);
+    ASSERT_NE(last, nullptr);
+    HoScene* zone = scene("zz_box");
+    ASSERT_NE(zone, nullptr);
+    ASSERT_FALSE(zone->elements.empty());
+    HoElement* inZone = nullptr;
+    for (HoElement* e : zone->elements) {
+        if (e != nullptr) inZone = e;
+    }
+    ASSERT_NE(inZone, nullptr);
+
+    HoTexture* own = cache.getTexture("data/s01/own.png", false, false);
+    HoTexture* zoned = cache.getTexture("data/s01/zz_box/zoned.png", false, false);
+    HoTexture* skipped = cache.getTexture("data/s01/skipped.png", false, false);
+    star->image.texture = own;
+    inZone->image.texture = zoned;
+    last->image.texture = skipped;
+    last->resourceElement = intern("elsewhere")->asValue;  // not an element: no resources
+
+    requestSceneResources(scene("s01"));
+    EXPECT_EQ(own->references, 1);
+    EXPECT_EQ(zoned->references, 1);
+    EXPECT_EQ(skipped->references, 0);
+    releaseSceneResources(scene("s01"));
+    EXPECT_EQ(own->references, 0);
+    EXPECT_EQ(zoned->references, 0);
+}
