@@ -246,7 +246,7 @@ void HoConfiguration::addLine(std::string_view line, HoSymbolTable& symbols) {
         equals == std::string_view::npos ? line : line.substr(equals + 1);
     HoSymbol* symbol = symbols.intern(key);
     if (symbol == nullptr) return;
-    HoConfigEntry* entry = pool_.take();
+    HoConfigEntry* entry = pool_.allocate();
     entry->key = symbol;
     fillValue(entry, text, symbols);
     sorted_.push_back(entry);

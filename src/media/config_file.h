@@ -139,7 +139,7 @@ private:
     void addLine(std::string_view line, HoSymbolTable& symbols);
 
     std::vector<HoConfigEntry*> sorted_;
-    HoRecordPool<HoConfigEntry> pool_;
+    HoBlockPool<HoConfigEntry> pool_{kRecordsPerBlock};
 };
 
 // Sets `key` to the string `value` in the key/value file at `path` (a path of the real

@@ -106,9 +106,10 @@ struct HoResourceCache::Tables {
         int32_t count = 0;
     };
     std::array<Index, kResourceKindCount> indexes;
-    std::tuple<HoRecordPool<HoTexture>, HoRecordPool<HoParticleSystem>, HoRecordPool<HoSoundFile>,
-               HoRecordPool<HoVideo>, HoRecordPool<HoConfiguration>>
-        pools;
+    std::tuple<HoBlockPool<HoTexture>, HoBlockPool<HoParticleSystem>, HoBlockPool<HoSoundFile>,
+               HoBlockPool<HoVideo>, HoBlockPool<HoConfiguration>>
+        pools{kRecordsPerBlock, kRecordsPerBlock, kRecordsPerBlock, kRecordsPerBlock,
+              kRecordsPerBlock};
     HoStringPool names;
 
     Index& index(HoResourceKind kind) { return indexes[size_t(kind) - 1]; }
@@ -158,7 +159,7 @@ T* HoResourceCache::findOrCreate(HoResourceKind kind, std::string_view name, boo
     const uint32_t bucket = HoSymbolTable::hash(name) % kBucketCount;
     *created = false;
     if (HoResource* found = lookup(kind, name, bucket)) return static_cast<T*>(found);
-    T* record = std::get<HoRecordPool<T>>(tables_->pools).take();
+    T* record = std::get<HoBlockPool<T>>(tables_->pools).allocate();
     append(record, kind, name, bucket);
     *created = true;
     return record;

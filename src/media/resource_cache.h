@@ -23,7 +23,11 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/block_pool.h"
 #include "script/symbol.h"
+
+// Records of every kind, and configuration entries, come in blocks of this many.
+inline constexpr size_t kRecordsPerBlock = 100;
 
 class HoResourceCache;
 class HoConfiguration;
@@ -37,39 +41,6 @@ enum class HoResourceKind : uint8_t {
 };
 
 inline constexpr int kResourceKindCount = 5;
-
-// Objects of one class handed out from blocks of `kPerBlock`, each block constructed
-// whole when it is added. Objects are never returned singly; `clear` destroys every
-// block, and with it every object handed out, so pointers die only then.
-template <typename T, size_t kPerBlock = 100>
-class HoRecordPool {
-public:
-    HoRecordPool() = default;
-    HoRecordPool(const HoRecordPool&) = delete;
-    HoRecordPool& operator=(const HoRecordPool&) = delete;
-
-    T* take() {
-        if (blocks_.empty() || usedInLast_ == kPerBlock) {
-            blocks_.push_back(std::make_unique<T[]>(kPerBlock));
-            usedInLast_ = 0;
-        }
-        ++count_;
-        return &blocks_.back()[usedInLast_++];
-    }
-    void clear() {
-        blocks_.clear();
-        usedInLast_ = 0;
-        count_ = 0;
-    }
-    // Objects handed out since the pool was made or cleared.
-    size_t count() const { return count_; }
-    size_t blockCount() const { return blocks_.size(); }
-
-private:
-    std::vector<std::unique_ptr<T[]>> blocks_;
-    size_t usedInLast_ = 0;
-    size_t count_ = 0;
-};
 
 // The common part of every media record. A derived class adds its data and the three
 // operations; the cache alone creates records and sets these fields.

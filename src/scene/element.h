@@ -1,7 +1,7 @@
 // The objects of a scene: elements with their image reference, keyframe tracks
 // and hit polygons, groups of elements, and scene sounds.
 //
-// All of them are records from the world's block pools (scene/pools.h): they are
+// All of them are records from the world's block pools (engine/block_pool.h): they are
 // created by the world, never freed singly and never moved, so plain pointers to
 // them, and the `self` values scripts copy, stay valid for the world's life.
 // Every script-visible field is a HoValue stored in the record and used directly

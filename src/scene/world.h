@@ -3,7 +3,7 @@
 // scenes with everything in them and the script runtime.
 //
 // Scenes, elements, groups, sounds, tracks and hit polygons come from the
-// world's block pools (scene/pools.h): created through the calls below, never
+// world's block pools (engine/block_pool.h): created through the calls below, never
 // freed before the world, never moved. Pointers to them stay valid as long as the
 // world lives.
 #pragma once
@@ -15,7 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "scene/pools.h"
+#include "engine/block_pool.h"
 #include "scene/scene.h"
 #include "script/builtins.h"
 #include "script/runtime.h"

@@ -13,35 +13,10 @@
 #include <cstring>
 #include <functional>
 
+#include "engine/block_pool.h"
 #include "script/symbol.h"
 
 namespace {
-
-// Objects of one class in blocks of growing size; freed only with the pool.
-template <typename T, size_t kFirstBlock, size_t kMaxBlock>
-class BlockPool {
-public:
-    T* take() { return takeRun(1); }
-
-    // `count` consecutive objects.
-    T* takeRun(size_t count) {
-        if (blocks_.empty() || used_ + count > blockSize_) {
-            blockSize_ = std::max(nextBlockSize_, count);
-            nextBlockSize_ = std::min(nextBlockSize_ * 2, kMaxBlock);
-            blocks_.emplace_back(new T[blockSize_]);
-            used_ = 0;
-        }
-        T* run = &blocks_.back()[used_];
-        used_ += count;
-        return run;
-    }
-
-private:
-    std::vector<std::unique_ptr<T[]>> blocks_;
-    size_t blockSize_ = 0;
-    size_t used_ = 0;
-    size_t nextBlockSize_ = kFirstBlock;
-};
 
 std::string_view nameOf(const HoSymbol* symbol) {
     return symbol != nullptr ? std::string_view(symbol->name, size_t(symbol->length))
@@ -137,19 +112,19 @@ HoStatementList* HoStatement::body() const {
 // ---- The script and its pools ----
 
 struct HoScript::Pools {
-    BlockPool<HoStatement, 64, 10000> statements;
-    BlockPool<HoValue, 256, 100000> values;
-    BlockPool<HoStatementList, 32, 1000> lists;
-    BlockPool<HoLocalTable, 8, 100> localTables;
-    BlockPool<HoIndexNode, 16, 1000> indexNodes;
-    BlockPool<HoMemberNode, 16, 1000> memberNodes;
-    BlockPool<HoScopedNode, 8, 1000> scopedNodes;
-    BlockPool<HoDynamicMemberNode, 8, 1000> dynamicMemberNodes;
-    BlockPool<HoVariable, 64, 10000> variables;
-    BlockPool<HoFunction, 16, 1000> functions;
-    BlockPool<HoTask, 16, 1000> tasks;
-    BlockPool<HoTaskInfo, 16, 1000> taskInfos;
-    BlockPool<HoSignal, 16, 1000> signals;
+    HoBlockPool<HoStatement> statements{10000, 64};
+    HoBlockPool<HoValue> values{100000, 256};
+    HoBlockPool<HoStatementList> lists{1000, 32};
+    HoBlockPool<HoLocalTable> localTables{100, 8};
+    HoBlockPool<HoIndexNode> indexNodes{1000, 16};
+    HoBlockPool<HoMemberNode> memberNodes{1000, 16};
+    HoBlockPool<HoScopedNode> scopedNodes{1000, 8};
+    HoBlockPool<HoDynamicMemberNode> dynamicMemberNodes{1000, 8};
+    HoBlockPool<HoVariable> variables{10000, 64};
+    HoBlockPool<HoFunction> functions{1000, 16};
+    HoBlockPool<HoTask> tasks{1000, 16};
+    HoBlockPool<HoTaskInfo> taskInfos{1000, 16};
+    HoBlockPool<HoSignal> signals{1000, 16};
     std::vector<std::unique_ptr<HoArray>> arrays;
 };
 
@@ -196,26 +171,26 @@ HoScript::~HoScript() {
 }
 
 HoStatement* HoScript::newStatement(int32_t valueCount) {
-    HoStatement* statement = pools_->statements.take();
+    HoStatement* statement = pools_->statements.allocate();
     statement->operands = newValues(std::max(valueCount, 0) + 1);
     return statement;
 }
 
 HoValue* HoScript::newValues(int32_t count) {
-    return pools_->values.takeRun(size_t(std::max(count, 1)));
+    return pools_->values.allocate(size_t(std::max(count, 1)));
 }
 
-HoStatementList* HoScript::newList() { return pools_->lists.take(); }
-HoLocalTable* HoScript::newLocalTable() { return pools_->localTables.take(); }
-HoIndexNode* HoScript::newIndexNode() { return pools_->indexNodes.take(); }
-HoMemberNode* HoScript::newMemberNode() { return pools_->memberNodes.take(); }
-HoScopedNode* HoScript::newScopedNode() { return pools_->scopedNodes.take(); }
+HoStatementList* HoScript::newList() { return pools_->lists.allocate(); }
+HoLocalTable* HoScript::newLocalTable() { return pools_->localTables.allocate(); }
+HoIndexNode* HoScript::newIndexNode() { return pools_->indexNodes.allocate(); }
+HoMemberNode* HoScript::newMemberNode() { return pools_->memberNodes.allocate(); }
+HoScopedNode* HoScript::newScopedNode() { return pools_->scopedNodes.allocate(); }
 HoDynamicMemberNode* HoScript::newDynamicMemberNode() {
-    return pools_->dynamicMemberNodes.take();
+    return pools_->dynamicMemberNodes.allocate();
 }
 
 HoVariable* HoScript::newVariable() {
-    HoVariable* variable = pools_->variables.take();
+    HoVariable* variable = pools_->variables.allocate();
     variable->value = &variable->ownValue;
     return variable;
 }
@@ -225,7 +200,7 @@ HoArray* HoScript::newArray(std::string_view arrayName) {
     return pools_->arrays.back().get();
 }
 
-HoFunction* HoScript::newFunction() { return pools_->functions.take(); }
-HoTask* HoScript::newTask() { return pools_->tasks.take(); }
-HoTaskInfo* HoScript::newTaskInfo() { return pools_->taskInfos.take(); }
-HoSignal* HoScript::newSignal() { return pools_->signals.take(); }
+HoFunction* HoScript::newFunction() { return pools_->functions.allocate(); }
+HoTask* HoScript::newTask() { return pools_->tasks.allocate(); }
+HoTaskInfo* HoScript::newTaskInfo() { return pools_->taskInfos.allocate(); }
+HoSignal* HoScript::newSignal() { return pools_->signals.allocate(); }

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "scene/pools.h"
+#include "engine/block_pool.h"
 #include "scene_world.h"
 
 namespace {
