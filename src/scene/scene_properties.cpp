@@ -5,12 +5,12 @@
 // the property, how its storage is reached and whether scripts may write it.
 #include "scene/scene_properties.h"
 
-#include <array>
 #include <cstddef>
 #include <string>
 
 #include "scene/scene.h"
 #include "script/number_table.h"
+#include "script/property_table.h"
 #include "script/symbol.h"
 
 namespace {
@@ -22,30 +22,10 @@ struct PropertyRow {
     bool writable;
 };
 
-template <typename Object, size_t N>
-class PropertyTable {
-public:
-    explicit PropertyTable(const PropertyRow<Object> (&rows)[N]) : rows_(rows) {
-        for (size_t i = 0; i < N; ++i) symbols_[i] = intern(rows[i].name);
-    }
+using hoproperty::constant;
+using hoproperty::none;
+using hoproperty::number;
 
-    const PropertyRow<Object>* find(const HoSymbol* name) const {
-        for (size_t i = 0; i < N; ++i) {
-            if (symbols_[i] == name) return &rows_[i];
-        }
-        return nullptr;
-    }
-
-private:
-    const PropertyRow<Object>* rows_;
-    std::array<const HoSymbol*, N> symbols_{};
-};
-
-// Read-only answers may point into constant storage: the script layer never
-// writes through a member it asked for without forWriting.
-HoValue* constant(const HoValue* value) { return const_cast<HoValue*>(value); }
-HoValue* none() { return constant(&kNoneValue); }
-HoValue* number(int64_t n) { return constant(HoNumberTable::numberValue(n)); }
 HoValue* truth(bool value) { return number(value ? 1 : 0); }
 HoValue* nameValue(HoSymbol* name) { return name != nullptr ? &name->asValue : none(); }
 HoValue* arrayValue(HoVariable* array) {
@@ -186,7 +166,7 @@ HoValue* builtIn(const PropertyRow<Object>& row, Object* object, bool forWriting
 }
 
 template <typename Object, size_t N>
-HoValue* builtInOnly(const PropertyTable<Object, N>& table, Object* object, const HoSymbol* name,
+HoValue* builtInOnly(const HoPropertyTable<PropertyRow<Object>, N>& table, Object* object, const HoSymbol* name,
                      bool forWriting, bool* readOnly) {
     const PropertyRow<Object>* row = table.find(name);
     if (row != nullptr) return builtIn(*row, object, forWriting, readOnly);
@@ -230,7 +210,7 @@ void printSound(const HoValue& value, std::string& text) {
 }  // namespace
 
 HoValue* elementMember(HoElement* element, const HoSymbol* name, bool forWriting, bool* readOnly) {
-    static const PropertyTable table(kElementRows);
+    static const HoPropertyTable table(kElementRows);
     if (element == nullptr || name == nullptr) return nullptr;
     const PropertyRow<HoElement>* row = table.find(name);
     HoValue* storage = row != nullptr ? builtIn(*row, element, forWriting, readOnly)
@@ -240,12 +220,12 @@ HoValue* elementMember(HoElement* element, const HoSymbol* name, bool forWriting
 }
 
 HoValue* groupMember(HoGroup* group, const HoSymbol* name, bool forWriting, bool* readOnly) {
-    static const PropertyTable table(kGroupRows);
+    static const HoPropertyTable table(kGroupRows);
     return group != nullptr ? builtInOnly(table, group, name, forWriting, readOnly) : nullptr;
 }
 
 HoValue* soundMember(HoSceneSound* sound, const HoSymbol* name, bool forWriting, bool* readOnly) {
-    static const PropertyTable table(kSoundRows);
+    static const HoPropertyTable table(kSoundRows);
     return sound != nullptr ? builtInOnly(table, sound, name, forWriting, readOnly) : nullptr;
 }
 

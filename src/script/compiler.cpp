@@ -118,6 +118,14 @@ void initTask(HoScript* script, HoTask* task, HoSymbol* name, HoTaskInfo* info) 
     task->oldStateName = task->stateName;
 }
 
+// Appends a new function, task or signal to its script's list in creation order,
+// linking it from the one before.
+template <typename T>
+void appendInOrder(std::vector<T*>& list, T* object) {
+    if (!list.empty()) list.back()->next = object;
+    list.push_back(object);
+}
+
 HoValue newFunctionValue(HoScript* script, HoSymbol* name) {
     HoFunction* function = script->newFunction();
     function->script = script;
@@ -125,20 +133,14 @@ HoValue newFunctionValue(HoScript* script, HoSymbol* name) {
     function->asValue = HoValue{HoValueType::function, 0.0f, function};
     function->owner = script->ownerValue;
     function->firstUse = script->currentStatement;
-    if (!script->functions.empty()) {
-        script->functions.back()->next = function;
-    }
-    script->functions.push_back(function);
+    appendInOrder(script->functions, function);
     return function->asValue;
 }
 
 HoValue newTaskValue(HoScript* script, HoSymbol* name) {
     HoTask* task = script->newTask();
     initTask(script, task, name, newTaskInfo(script));
-    if (!script->tasks.empty()) {
-        script->tasks.back()->next = task;
-    }
-    script->tasks.push_back(task);
+    appendInOrder(script->tasks, task);
     return task->asValue;
 }
 
@@ -149,10 +151,7 @@ HoValue newSignalValue(HoScript* script, HoSymbol* name) {
     signal->asValue = HoValue{HoValueType::signal, 0.0f, signal};
     signal->firstUse = script->currentStatement;
     signal->timeout = HoValue{HoValueType::number, 0.0f, nullptr};
-    if (!script->signals.empty()) {
-        script->signals.back()->next = signal;
-    }
-    script->signals.push_back(signal);
+    appendInOrder(script->signals, signal);
     return signal->asValue;
 }
 

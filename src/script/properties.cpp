@@ -9,6 +9,7 @@
 
 #include "script/compiler.h"
 #include "script/number_table.h"
+#include "script/property_table.h"
 #include "script/runtime.h"
 
 namespace {
@@ -20,35 +21,10 @@ struct PropertyRow {
     HoValue* (*get)(Object* object);
 };
 
-// A table of built-in properties with their names interned once.
-template <typename Object, size_t N>
-class PropertyTable {
-public:
-    explicit PropertyTable(const PropertyRow<Object> (&rows)[N]) : rows_(rows) {
-        for (size_t i = 0; i < N; ++i) {
-            symbols_[i] = intern(rows[i].name);
-        }
-    }
+using hoproperty::constant;
+using hoproperty::none;
+using hoproperty::number;
 
-    const PropertyRow<Object>* find(const HoSymbol* name) const {
-        for (size_t i = 0; i < N; ++i) {
-            if (symbols_[i] == name) {
-                return &rows_[i];
-            }
-        }
-        return nullptr;
-    }
-
-private:
-    const PropertyRow<Object>* rows_;
-    std::array<const HoSymbol*, N> symbols_{};
-};
-
-// Read-only results point into constant storage; callers never write through a
-// pointer they asked for without forWriting.
-HoValue* constant(const HoValue* value) { return const_cast<HoValue*>(value); }
-HoValue* none() { return constant(&kNoneValue); }
-HoValue* number(int64_t n) { return constant(HoNumberTable::numberValue(n)); }
 HoValue* symbolValue(HoSymbol* symbol) { return symbol != nullptr ? &symbol->asValue : none(); }
 
 void invalidReference(HoScript* script) {
@@ -59,7 +35,7 @@ void invalidReference(HoScript* script) {
 
 // A built-in property when the table has one, else the object's custom property.
 template <typename Object, size_t N>
-HoValue* lookup(HoScript* script, const PropertyTable<Object, N>& table, Object* object,
+HoValue* lookup(HoScript* script, const HoPropertyTable<PropertyRow<Object>, N>& table, Object* object,
                 HoPropertyList* custom, const HoSymbol* name, bool forWriting) {
     if (const PropertyRow<Object>* row = table.find(name)) {
         if (forWriting && !row->writable) {
@@ -81,7 +57,7 @@ constexpr PropertyRow<HoFunction> kFunctionRows[] = {
 
 HoValue* functionMember(HoScript* script, const HoValue& object, HoSymbol* name,
                         bool forWriting) {
-    static const PropertyTable table(kFunctionRows);
+    static const HoPropertyTable table(kFunctionRows);
     auto* function = static_cast<HoFunction*>(object.object);
     return lookup(script, table, function, &function->properties, name, forWriting);
 }
@@ -115,7 +91,7 @@ HoValue* isCompleted(HoTask* task) {
 }
 
 HoValue* taskMember(HoScript* script, const HoValue& object, HoSymbol* name, bool forWriting) {
-    static const PropertyTable table(kTaskRows);
+    static const HoPropertyTable table(kTaskRows);
     static const HoSymbol* const kIsCompleted = intern("is_completed");
     auto* task = static_cast<HoTask*>(object.object);
     if (name == kIsCompleted && !forWriting && task->info != nullptr && !task->info->isTask &&
@@ -134,7 +110,7 @@ constexpr PropertyRow<HoSignal> kSignalRows[] = {
 };
 
 HoValue* signalMember(HoScript* script, const HoValue& object, HoSymbol* name, bool forWriting) {
-    static const PropertyTable table(kSignalRows);
+    static const HoPropertyTable table(kSignalRows);
     auto* signal = static_cast<HoSignal*>(object.object);
     return lookup(script, table, signal, &signal->properties, name, forWriting);
 }
@@ -149,7 +125,7 @@ constexpr PropertyRow<HoVariable> kVariableRows[] = {
 
 HoValue* variableMember(HoScript* script, const HoValue& object, HoSymbol* name,
                         bool forWriting) {
-    static const PropertyTable table(kVariableRows);
+    static const HoPropertyTable table(kVariableRows);
     return lookup(script, table, static_cast<HoVariable*>(object.object), nullptr, name,
                   forWriting);
 }
@@ -161,7 +137,7 @@ constexpr PropertyRow<HoVariable> kArrayRows[] = {
 
 // Names other than the built-in ones are the array's string keys.
 HoValue* arrayMember(HoScript* script, const HoValue& object, HoSymbol* name, bool forWriting) {
-    static const PropertyTable table(kArrayRows);
+    static const HoPropertyTable table(kArrayRows);
     auto* variable = static_cast<HoVariable*>(object.object);
     if (const PropertyRow<HoVariable>* row = table.find(name)) {
         if (forWriting) {

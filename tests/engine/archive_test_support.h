@@ -14,6 +14,7 @@
 
 #include "engine/ksystem.h"
 #include "engine/resource_archive.h"
+#include "game_folder_test.h"
 
 namespace archive_test {
 
@@ -68,38 +69,20 @@ inline std::string streamed(const std::string& path) {
 // and an empty work folder of its own, which is the data path and the current
 // directory (as the game runs). The data path, the current directory and the
 // verbose flag are put back afterwards.
-class ArchiveTest : public ::testing::Test {
+class ArchiveTest : public GameFolderTest {
 protected:
     void SetUp() override {
-        savedDataPath_ = KSystem::dataPath();
-        savedDirectory_ = fs::current_path();
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(info->test_suite_name()) + "." + info->name();
-        for (char& c : name) {
-            if (c == '/') c = '_';
-        }
-        work_ = fs::path(LUMINDRA_TEST_WORK) / "archive" / name;
-        fs::remove_all(work_);
-        fs::create_directories(work_);
-        KSystem::setDataPath(work_.string(), true);
-        unmountAll();
-        createDirectArchive();
+        work_ = freshTestFolder("archive");
+        enterGameFolder(work_);
         KSystem::clearLogCapture();
     }
 
     void TearDown() override {
-        unmountAll();
-        createDirectArchive();
         setResourceVerbose(false);
-        KSystem::setDataPath(savedDataPath_, false);
-        fs::current_path(savedDirectory_);
+        GameFolderTest::TearDown();
     }
 
     fs::path work_;
-
-private:
-    std::string savedDataPath_;
-    fs::path savedDirectory_;
 };
 
 // ---- Tar archives by hand ----

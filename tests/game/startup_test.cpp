@@ -7,6 +7,7 @@
 #include "engine/ksystem.h"
 #include "game/hogame.h"
 #include "game/startup.h"
+#include "game_folder_test.h"
 #include "script/startup_names.h"
 #include "script/compiler.h"
 #include "script/symbol.h"
@@ -15,30 +16,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A game folder as the current directory and data path for one test.
-class GameFolder : public testing::Test {
+// A game folder with a data/ folder, as the current directory and data path.
+class GameFolder : public GameFolderTest {
 protected:
     void SetUp() override {
-        previous_ = fs::current_path();
-        previousDataPath_ = KSystem::dataPath();
-        folder_ = fs::path(LUMINDRA_TEST_WORK) / testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::remove_all(folder_);
+        folder_ = freshTestFolder("startup");
         fs::create_directories(folder_ / "data");
-        KSystem::setDataPath(folder_.string(), true);
-    }
-    void TearDown() override {
-        KSystem::setDataPath(previousDataPath_, false);
-        fs::current_path(previous_);
+        enterGameFolder(folder_);
     }
     void write(const char* name, const std::string& text) {
         std::ofstream(folder_ / name, std::ios::binary) << text;
     }
 
     fs::path folder_;
-
-private:
-    fs::path previous_;
-    std::string previousDataPath_;
 };
 
 }  // namespace

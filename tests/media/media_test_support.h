@@ -14,6 +14,7 @@
 
 #include "engine/ksystem.h"
 #include "engine/resource_archive.h"
+#include "game_folder_test.h"
 
 namespace media_test {
 
@@ -46,29 +47,11 @@ inline std::string utf16(std::u16string_view units, bool bigEndian) {
 
 // Each test runs with only the plain-directory archive and an empty work folder of
 // its own as data path and current directory; both are put back afterwards.
-class MediaTest : public ::testing::Test {
+class MediaTest : public GameFolderTest {
 protected:
     void SetUp() override {
-        savedDataPath_ = KSystem::dataPath();
-        savedDirectory_ = fs::current_path();
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(info->test_suite_name()) + "." + info->name();
-        for (char& c : name) {
-            if (c == '/') c = '_';
-        }
-        work_ = fs::path(LUMINDRA_TEST_WORK) / name;
-        fs::remove_all(work_);
-        fs::create_directories(work_);
-        KSystem::setDataPath(work_.string(), true);
-        unmountAll();
-        createDirectArchive();
-    }
-
-    void TearDown() override {
-        unmountAll();
-        createDirectArchive();
-        KSystem::setDataPath(savedDataPath_, false);
-        fs::current_path(savedDirectory_);
+        work_ = freshTestFolder("media");
+        enterGameFolder(work_);
     }
 
     void write(const std::string& relative, std::string_view bytes) {
@@ -76,10 +59,6 @@ protected:
     }
 
     fs::path work_;
-
-private:
-    std::string savedDataPath_;
-    fs::path savedDirectory_;
 };
 
 }  // namespace media_test

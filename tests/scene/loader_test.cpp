@@ -10,6 +10,7 @@
 
 #include "engine/ksystem.h"
 #include "engine/resource_archive.h"
+#include "game_folder_test.h"
 #include "media/resource_cache.h"
 #include "scene/scene_loader.h"
 #include "scene/world.h"
@@ -22,20 +23,12 @@ namespace {
 const fs::path kSample = fs::path(LUMINDRA_TEST_DATA) / "games" / "sample";
 
 // A world over the sample game, with its data folder as the current directory.
-class LoaderTest : public ::testing::Test {
+class LoaderTest : public GameFolderTest {
 protected:
     void SetUp() override {
-        savedDataPath_ = KSystem::dataPath();
-        savedDirectory_ = fs::current_path();
-        KSystem::setDataPath(kSample.string(), true);
-        unmountAll();
-        createDirectArchive();
+        enterGameFolder(kSample);
         world.initializeScripts(HoBuiltinBindings{});
         world.setScriptOutput(collect, this);
-    }
-    void TearDown() override {
-        KSystem::setDataPath(savedDataPath_, false);
-        fs::current_path(savedDirectory_);
     }
 
     HoScene* scene(const char* name) { return world.findScene(name); }
@@ -55,8 +48,6 @@ private:
     static void collect(const std::string& line, bool, void* user) {
         static_cast<LoaderTest*>(user)->lines.push_back(line);
     }
-    std::string savedDataPath_;
-    fs::path savedDirectory_;
 };
 
 std::vector<std::string> sceneNames(const HoWorld& world) {
