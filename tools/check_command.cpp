@@ -54,23 +54,30 @@ void printCheckLine(const std::string& line, bool isError, void* user) {
     std::fputc('\n', stdout);
 }
 
-int runCheck(const std::vector<std::string>& args) {
-    const CheckArgs parsed = parseCheckArgs(args);
-    if (int status = checkToolArgs("check", kCheckHelp, parsed, 1); status >= 0) return status;
-    std::error_code error;
-    const std::filesystem::path folder = std::filesystem::absolute(parsed.positional[0], error);
-    if (error || !platform::folderExists((folder / "data").string())) {
-        printToolError("check", "'" + parsed.positional[0] + "' has no data/ folder");
-        return 2;
-    }
+}  // namespace
 
-    // The game folder is the data path and the current directory, as for the game.
+bool enterGameFolder(const char* command, const std::string& folderName) {
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::absolute(folderName, error);
+    if (error || !platform::folderExists((folder / "data").string())) {
+        printToolError(command, "'" + folderName + "' has no data/ folder");
+        return false;
+    }
     KSystem::setDataPath(folder.string(), true);
     const std::string archive = folder.string() + "/data.pak";
     if (platform::pathExists(archive)) {
         mountArchive(archive.c_str(),
                      archivePassword(lumindra::build::kCeEdition, lumindra::build::kSurveyEdition));
     }
+    return true;
+}
+
+namespace {
+
+int runCheck(const std::vector<std::string>& args) {
+    const CheckArgs parsed = parseCheckArgs(args);
+    if (int status = checkToolArgs("check", kCheckHelp, parsed, 1); status >= 0) return status;
+    if (!enterGameFolder("check", parsed.positional[0])) return 2;
 
     HoGame game;
     game.languageCode = readTextKey("data/language.txt", "Language");

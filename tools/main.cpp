@@ -20,6 +20,7 @@ const CommandGroup kGroups[] = {
     {kScriptCommands, &kScriptCommandCount},
     {kCheckCommands, &kCheckCommandCount},
     {kSaveCommands, &kSaveCommandCount},
+    {kRunCommands, &kRunCommandCount},
 };
 
 const ToolCommand* findCommand(const char* name) {

@@ -24,6 +24,8 @@ extern const ToolCommand kCheckCommands[];
 extern const size_t kCheckCommandCount;
 extern const ToolCommand kSaveCommands[];
 extern const size_t kSaveCommandCount;
+extern const ToolCommand kRunCommands[];
+extern const size_t kRunCommandCount;
 
 // Options shared by the subcommands' parsers.
 struct ParsedArgs {
@@ -39,6 +41,11 @@ ParsedArgs parseArchiveArgs(const std::vector<std::string>& args);
 
 // Prints "lumindra-tools NAME: message" on standard error.
 void printToolError(const char* command, const std::string& message);
+
+// Makes GAME_DIR the data path and the current directory, as the game's own
+// folder is for the game, and mounts its data.pak when there is one. Reports
+// and returns false when the folder has no data/ folder.
+bool enterGameFolder(const char* command, const std::string& folder);
 
 // Handles --help and argument errors of a parsed command line (any type with
 // `help`, `error` and `positional`): prints the help and returns 0, or reports

@@ -22,6 +22,16 @@ struct KWindowEvent {
     KWindowEventType type;
 };
 
+// The keyboard and mouse as the display saw them at the last pump: the down state
+// of every engine key code and of the two buttons, and the cursor in logical
+// pixels. A tool that plays recorded input writes it directly.
+struct KInputSample {
+    static constexpr int32_t kKeys = 103;  // engine key codes 0..102
+    bool keys[kKeys] = {};
+    bool buttons[2] = {};  // left, right
+    float x = 0, y = 0;
+};
+
 using KWindowEventCallback = void (*)(const KWindowEvent& event);
 using KFrameCallback = void (*)();
 
@@ -69,6 +79,9 @@ public:
     bool isOpen() const { return open_; }
     int32_t width() const { return width_; }
     int32_t height() const { return height_; }
+
+    // The input the backend sampled at the last pump.
+    KInputSample input;
 
     // Backend data (the null backend keeps its pacing clock here).
     void* backendData = nullptr;

@@ -5,6 +5,7 @@
 #include "engine/ksystem.h"
 #include "engine/resource_archive.h"
 #include "game/startup.h"
+#include "scene/scene_loader.h"
 
 HoGame* gGame = nullptr;
 
@@ -42,6 +43,8 @@ static void onWindowEvent(const KWindowEvent& event) {
     if (!world) return;
     if (event.type == K_EVENT_ACTIVATE) {
         world->active = true;
+        world->pollInput(gGame->window->input);
+        world->clearInputEdges();
         gGame->window->resetFrameTiming();
     } else if (event.type == K_EVENT_DEACTIVATE) {
         world->active = false;
@@ -105,15 +108,22 @@ HoBuiltinBindings HoGame::scriptBindings() {
 void HoGame::createWorld() {
     world = std::make_unique<HoWorld>();
     world->initializeScripts(scriptBindings());
+    world->languageCode = languageCode;
+    world->collectorsEdition = ceEdition;
+    for (int i = 0; i < kSplashSlots; ++i) world->splashImages[size_t(i)] = splashScreens[i];
+    if (worldHook != nullptr) worldHook(world.get(), worldHookUser);
+    loadSceneList(*world);
     world->initialize(firstWorld);
     firstWorld = false;
     window->resetFrameTiming();
 }
 
 // The end of a world's life: a restart destroys it (and the loop creates the next
-// one), an exit without restart ends the loop.
+// one), an exit without restart ends the loop. Requests made while the world is
+// still loading wait until it plays, so that a restart from an init body cannot
+// destroy a world half-way through its loading.
 void HoGame::handleWorldExit() {
-    if (!world->exitRequested) return;
+    if (!world->exitRequested || world->stage != HoWorld::kStagePlaying) return;
     if (world->restartRequested) {
         world.reset();
     } else {
@@ -121,16 +131,33 @@ void HoGame::handleWorldExit() {
     }
 }
 
+void HoGame::changeActivation() {
+    if (world->active == world->wasActive) return;
+    if (world->active) {
+        world->pollInput(window->input);
+        world->clearInputEdges();
+        window->resetFrameTiming();
+    }
+    world->wasActive = world->active;
+}
+
 void HoGame::runFrame() {
     if (!world) createWorld();
     window->pumpMessages();
     bool pauseWhenInactive = true;
     if (world) {
-        world->update(window->timing().averageFrameTime());
-        if (world->active != world->wasActive) {
-            if (world->active) window->resetFrameTiming();
-            world->wasActive = world->active;
+        world->pollInput(window->input);
+        const double frameTime =
+            fixedFrameTime > 0 ? fixedFrameTime : window->timing().averageFrameTime();
+        world->update(frameTime);
+        if (world->frameTimingResetRequested) {
+            world->frameTimingResetRequested = false;
+            window->resetFrameTiming();
         }
+        if (!world->exitRequested || world->restartRequested) {
+            if (world->active || world->wasActive) world->render();
+        }
+        changeActivation();
         pauseWhenInactive = world->stage == HoWorld::kStagePlaying;
         handleWorldExit();
     }
@@ -142,6 +169,7 @@ void HoGame::run() {
     if (!initialize()) return;
     for (int64_t frames = 0; !window->quit(); ++frames) {
         if (frameLimit >= 0 && frames >= frameLimit) break;
+        if (frameHook != nullptr) frameHook(frames, frameHookUser);
         runFrame();
     }
     if (surveyEdition) {

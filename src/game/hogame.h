@@ -85,6 +85,16 @@ public:
     const KWindowBackend* windowBackend = &nullWindowBackend();
     // Ends the loop after this many frames when 0 or more (headless runs).
     int64_t frameLimit = -1;
+    // A frame time in milliseconds that replaces the measured one when above 0,
+    // so that a headless run steps the same way on every machine.
+    double fixedFrameTime = 0;
+    // Called at the start of every frame with its number, before the messages
+    // are pumped (a tool that plays recorded input hooks in here).
+    void (*frameHook)(int64_t frame, void* user) = nullptr;
+    void* frameHookUser = nullptr;
+    // Receives every new world after it was created, before its first frame.
+    void (*worldHook)(HoWorld* world, void* user) = nullptr;
+    void* worldHookUser = nullptr;
 
     std::unique_ptr<KWindow> window;
     std::unique_ptr<HoWorld> world;
@@ -97,6 +107,7 @@ private:
     void createWorld();
     void runFrame();
     void handleWorldExit();
+    void changeActivation();
 };
 
 // The game object of the process, null before the entry creates it.

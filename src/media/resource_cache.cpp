@@ -284,8 +284,10 @@ bool HoResourceCache::loadPendingSlice(HoPendingWalk* walk) {
     for (; resource != nullptr; resource = resource->next) {
         walk->last = resource;
         if (loadIfPending(resource)) units += 2;
+        walk->unitsSpent = units;
         if (units > kSliceUnits) return resource->next == nullptr;
     }
+    walk->unitsSpent = units;
     return true;
 }
 

@@ -134,6 +134,7 @@ public:
 // Where a sliced walk for pending loads stopped: the last record it examined.
 struct HoPendingWalk {
     HoResource* last = nullptr;
+    int32_t unitsSpent = 0;  // by the last slice
 };
 
 class HoResourceCache {

@@ -73,15 +73,22 @@ struct HoHotspot {
     float* triangleAreas = nullptr;
 };
 
-// Colour and counters of the fade and blend effects run by the scene update.
+// Counters of the fade and blend effects run by the scene update. The key is the
+// statement that started the effect (null when none did); a busy entry with a
+// key is listed once per step.
 struct HoElementEffects {
     bool fading = false;
     bool fadingIn = false;
-    int32_t fadeDuration = 0;
-    int32_t fadeElapsed = 0;
+    bool fadeQuiet = false;
+    int32_t fadeDuration = 0;  // steps
+    int32_t fadeElapsed = 0;   // the counter
+    const void* fadeKey = nullptr;
     bool blending = false;
+    bool blendingIn = false;
+    bool blendQuiet = false;
     int32_t blendDuration = 0;
     int32_t blendElapsed = 0;
+    const void* blendKey = nullptr;
 };
 
 struct HoElement {
@@ -155,6 +162,7 @@ struct HoElement {
     int32_t animateFrom = 0;  // hundredths, stored negated
     int32_t animateTo = 0;
     float speed = 1;          // hundredths per step
+    const void* animateKey = nullptr;  // the statement that started the animation
     HoElementEffects effects;
     HoValue alpha;
 

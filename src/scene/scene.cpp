@@ -271,7 +271,7 @@ void declareSceneNames(HoScene* scene) {
     }
     declareNative(script, "apply_camera", applyCamera);
     declareNative(script, "unapply_camera", unapplyCamera);
-    findFunction(script, intern("on_close"));
+    scene->onClose = findFunction(script, intern("on_close"));
     for (int32_t i = 0; i < HO_SIGNAL_COUNT; ++i) {
         scene->signals[i] = findSignal(script, intern(kSignalNames[i]));
     }

@@ -93,6 +93,19 @@ enum HoSceneSignal : int32_t {
     HO_SIGNAL_COUNT,
 };
 
+// A place where a scene is opened over the play scene: every scene's own slot
+// for its zoom zones, one item slot per district and ten zoom-zone slots. The
+// level drives the opened scene's alpha and its zoom animation.
+struct HoSceneSlot {
+    enum State : int32_t { kIdle = 0, kOpening = 1, kClosing = 2 };
+    HoScene* scene = nullptr;
+    HoScene* pending = nullptr;  // opens once the current scene has closed
+    int32_t state = kIdle;
+    int32_t counter = 0;
+    int32_t steps = 0;
+    float level = 0;  // 0 closed .. 1 fully open
+};
+
 // How the scene is shown: camera offset, scale and angle, and the zoom offset.
 struct HoSceneView {
     float offsetX = 0, offsetY = 0;
@@ -145,8 +158,16 @@ struct HoScene {
 
     HoValue variables[HO_SV_COUNT];
     HoSignal* signals[HO_SIGNAL_COUNT] = {};
+    HoFunction* onClose = nullptr;  // the script's on_close, called when a slot closes it
+    // The slot in which this scene's zoom zones open.
+    HoSceneSlot ownSlot;
 
     bool hasKind(uint16_t kind) const { return (kinds & kind) != 0; }
+    // A scene variable's number, or `fallback` when it holds no number.
+    float number(HoSceneVariable which, float fallback = 0) const {
+        const HoValue& value = variables[which];
+        return value.type == HoValueType::number ? value.number : fallback;
+    }
     HoValue& variable(HoSceneVariable which) { return variables[which]; }
     // Is_serializable above 0.5: the scene is saved with a game.
     bool isSerializable() const;

@@ -132,7 +132,13 @@ void loadSceneList(HoWorld& world) {
     HoScene* root = world.rootScene();
     if (root == nullptr) return;
     world.gameConfiguration = world.resources().getConfiguration("data/game.cfg");
-    world.hotspotSizeIncrement = world.gameConfiguration->number(intern("hotspot_size_increment"), 0);
+    const HoConfiguration& game = *world.gameConfiguration;
+    world.hotspotSizeIncrement = game.number(intern("hotspot_size_increment"), 0);
+    world.transitionCameraZoom = game.number(intern("transition_camera_zoom"), 2);
+    world.pointer.takenOffsetX = game.number(intern("taken_offset_x"), 0);
+    world.pointer.takenOffsetY = game.number(intern("taken_offset_y"), 0);
+    world.pointer.takenOffsetZ = game.number(intern("taken_offset_z"), 10000);
+    world.pointer.takenScale = game.number(intern("taken_scale"), 1);
     attachSceneFiles(world, root);
     KResourceBuffer list;
     if (loadResource("data/scenes.cfg", &list)) {

@@ -1,6 +1,7 @@
 // The content, preparation and script passes over the scene list, the templates
 // and sound lists they apply, and the sliced and whole-world loads.
 #include "scene/scene_loader.h"
+#include "scene/scene_update.h"
 
 #include <algorithm>
 #include <cmath>
@@ -389,10 +390,14 @@ void prepareScene(HoScene* scene) {
         if (e != nullptr) prepareElementResources(scene, e);
     }
     for (HoGroup* group : scene->groups) prepareGroup(scene, group);
+    // One update step places every element (time advancing, no sort), so the
+    // scene shows correctly from its first frame.
+    stepScene(scene, false);
     scene->renderAlpha = 1;
     scene->renderBlackness = 0;
     scene->firstDrawnElement = -1;
     scene->stepping = false;
+    computeSceneView(scene);
     scene->preparing = false;
     scene->prepared = true;
 }

@@ -8,6 +8,7 @@
 #include "media/resource_cache.h"
 
 #include "persist/script_state.h"
+#include "scene/flow_commands.h"
 #include "scene/scene_properties.h"
 #include "script/compiler.h"
 #include "script/value.h"
@@ -132,6 +133,21 @@ HoWorld::~HoWorld() {
     resources_.reset();
 }
 
+void HoBusyList::add(const HoBusyEntry& entry) {
+    if (count_ >= kCapacity) return;
+    if (entry.key != nullptr) {
+        for (int32_t i = 0; i < count_; ++i) {
+            if (entries_[size_t(i)].key == entry.key) return;
+        }
+    }
+    entries_[size_t(count_++)] = entry;
+}
+
+void HoWorld::addBusy(HoScene* scene, const char* reason, const HoSymbol* sceneName,
+                      const HoSymbol* elementName, const void* key) {
+    busy.add(HoBusyEntry{scene, reason, sceneName, elementName, key});
+}
+
 void HoWorld::reportContent(std::string_view file, int32_t line, const std::string& message) {
     std::string text = "ERROR";
     if (!file.empty()) {
@@ -152,7 +168,10 @@ void HoWorld::initialize(bool firstWorld) {
     inputEnabled = true;
     active = true;
     wasActive = true;
+    input = HoInputState{};
     stage = firstWorld ? kStageSplash : kStageFirstLoading;
+    trace("stage " + std::to_string(stage));
+    setUpStages();
 }
 
 double HoWorld::speed() const {
@@ -185,12 +204,6 @@ int32_t HoWorld::update(double averageFrameTime) {
     return steps;
 }
 
-void HoWorld::step() { ++tickCount; }
-
-void HoWorld::stepSplash() { stage = kStageFirstLoading; }
-
-void HoWorld::stepLoading() { stage = kStagePlaying; }
-
 void HoWorld::initializeScripts(const HoBuiltinBindings& bindings) {
     host_ = std::make_unique<ScriptHost>();
     runtime_ = std::make_unique<HoScriptRuntime>(host_.get());
@@ -203,8 +216,18 @@ void HoWorld::initializeScripts(const HoBuiltinBindings& bindings) {
     root->isRoot = true;
 
     registerBuiltins(runtime_.get());
-    bindBuiltinVariables(runtime_.get(), bindings);
+    HoBuiltinBindings bound = bindings;
+    tickValue_ = HoValue{HoValueType::number, 0, nullptr};
+    timeValue_ = HoValue{HoValueType::number, 0, nullptr};
+    initializingValue_ = HoValue{HoValueType::number, 1, nullptr};
+    bound.tick = &tickValue_;
+    bound.time = &timeValue_;
+    bound.initializing = &initializingValue_;
+    bindBuiltinVariables(runtime_.get(), bound);
     registerGameBuiltins(runtime_.get());
+    registerElementCommands(runtime_.get());
+    registerFlowCommands(runtime_.get());
+    bindFlowVariables();
     engineSpeed = findVariable(runtime_->globalScript.get(), HO_KIND_PLAIN, intern("engine_speed"),
                                nullptr, nullptr, false);
 }

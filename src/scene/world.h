@@ -8,6 +8,7 @@
 // world lives.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -16,12 +17,69 @@
 #include <vector>
 
 #include "engine/block_pool.h"
+#include "engine/kwindow.h"
+#include "media/resource_cache.h"
+#include "scene/element_commands.h"
 #include "scene/scene.h"
 #include "script/builtins.h"
 #include "script/runtime.h"
 
 class HoConfiguration;
 class HoResourceCache;
+class HoSoundFile;
+class HoTexture;
+
+// What keeps the player waiting: one entry per running effect that scripts and
+// transitions wait for, filled during a step and turned into WAITING at the
+// start of the next.
+struct HoBusyEntry {
+    HoScene* scene = nullptr;
+    const char* reason = "";  // "ANIMATE", "FADING", "GOTO", ...
+    const HoSymbol* sceneName = nullptr;
+    const HoSymbol* elementName = nullptr;
+    const void* key = nullptr;  // the statement that started it, or null
+};
+
+class HoBusyList {
+public:
+    static constexpr int32_t kCapacity = 256;
+
+    // Adds an entry unless the list is full or an entry with the same non-null
+    // key is already listed.
+    void add(const HoBusyEntry& entry);
+    void clear() { count_ = 0; }
+    int32_t count() const { return count_; }
+    const HoBusyEntry& operator[](int32_t i) const { return entries_[size_t(i)]; }
+
+private:
+    std::array<HoBusyEntry, kCapacity> entries_;
+    int32_t count_ = 0;
+};
+
+// The keyboard and mouse as the logic steps see them: pollInput turns the
+// window's raw sample of a frame into stable states with their press and release
+// edges, which stay set until the end of the next logic step.
+struct HoInputState {
+    bool keyDown[KInputSample::kKeys] = {};
+    bool keyRaw[KInputSample::kKeys] = {};
+    bool keyPressed[KInputSample::kKeys] = {};
+    bool keyReleased[KInputSample::kKeys] = {};
+    bool buttonDown[2] = {};
+    bool buttonRaw[2] = {};
+    bool buttonPressed[2] = {};
+    bool buttonReleased[2] = {};
+    float x = 0, y = 0;
+};
+
+// The pointer as the scene update sees it: the hovered element and the taken
+// object with its offsets (the taken-object keys of data/game.cfg).
+struct HoPointerState {
+    float x = 0, y = 0;  // logical screen pixels
+    HoElement* hoveredElement = nullptr;
+    HoElement* takenElement = nullptr;
+    float grabOffsetX = 0, grabOffsetY = 0;
+    float takenOffsetX = 0, takenOffsetY = 0, takenOffsetZ = 10000, takenScale = 1;
+};
 
 class HoWorld {
 public:
@@ -39,8 +97,9 @@ public:
     HoWorld(const HoWorld&) = delete;
     HoWorld& operator=(const HoWorld&) = delete;
 
-    // Brings the world up; `firstWorld` starts it at the splash screens, later
-    // worlds (after a restart) at the loading stages.
+    // Brings the world up once its scene list exists (loadSceneList):
+    // `firstWorld` starts it at the splash screens, later worlds (after a restart)
+    // at the loading stages.
     void initialize(bool firstWorld);
 
     // Once per frame: advances the game clock by the averaged frame time (or
@@ -52,10 +111,54 @@ public:
     // One logic step of 1/100 s.
     void step();
 
-    // The splash and loading stages; until there is content to show and load, the
-    // splash ends at once and loading starts the game.
+    // ---- Start-up stages (scene/world_stages.cpp) ----
+
+    // The splash images of the game's splash slots 1..10 (null: empty slot); set
+    // before setUpStages.
+    std::array<const HoSymbol*, 10> splashImages = {};
+    // Once per frame after the update: the loading screen's state while loading
+    // (the scene drawing is the renderer's).
+    void render();
+    // After the scene list exists: the stage, the progress total, the splash
+    // textures and the loading scene (loaded, prepared and requested at once).
+    void setUpStages();
+    // Once per frame while the stage is 100 or more: passes empty or finished
+    // splash slots, pauses in the background, lets a click skip the image.
     void stepSplash();
+    // Once per frame while the stage is 1..99: one stage's work (a slice of the
+    // sliced passes), then the input edges are cleared.
     void stepLoading();
+    // What the loading screen shows each frame (the bar, its glow and the
+    // continue prompt) and the loading scene's own update; the drawing itself is
+    // the renderer's.
+    void updateStartupScreen();
+    // The restart and quit commands: exit (and restart) requests, WAITING set, and
+    // the names the next world starts with. A full restart also rebuilds the
+    // resource cache.
+    void requestRestart(std::string_view startScene, std::string_view loadingScene, bool restart,
+                        bool full);
+    // Names that survive the re-creation of the world (at most 255 characters;
+    // longer names are cut).
+    static std::string& startSceneName();
+    static std::string& loadingSceneName();
+
+    int32_t progress = 0;
+    int32_t progressTotal = 0;
+    int32_t sliceStart = 0;
+    int32_t sliceIndex = -1;
+    HoScene* loadingScene = nullptr;
+    HoScene* pointersScene = nullptr;
+    std::array<HoTexture*, 10> splashTextures = {};
+
+    // ---- Input ----
+
+    // Takes a raw sample: stable states with their edges, and the pointer.
+    void pollInput(const KInputSample& sample);
+    // The raw states become the stable states; every edge is cleared.
+    void clearInputEdges();
+    // Consumes a left-button press; true when there was one.
+    bool consumeLeftPress();
+    HoInputState input;
 
     // ---- Scripts ----
 
@@ -145,6 +248,65 @@ public:
     // prefix is "ps"), the total area and the centre of the bounding box.
     void finishHotspots(HoElement* element);
 
+    // ---- The running game: flow between scenes (scene/world_flow.cpp) ----
+
+    // Replaces the play scene with `target` through a fade to the grey level
+    // `grey` (0 black), zooming into `element` while it fades out when one is
+    // given. A goto to the scene already pending is ignored.
+    void gotoScene(HoScene* target, HoElement* element, float grey);
+    // Opens the scene over the play scene: a zoom zone in its parent's own slot,
+    // an item scene in the play scene's district's item slot (gameplay play
+    // scenes only), any other scene in the zoom-zone slot its Layer names.
+    void openScene(HoScene* scene);
+    // Closes the topmost open slot over `seconds` (0: the scene's Close_time).
+    void closeTopScene(float seconds);
+    void openSlot(HoSceneSlot& slot, HoScene* scene);
+    void closeSlot(HoSceneSlot& slot, bool immediately, int32_t steps);
+    void stepSlot(HoSceneSlot& slot);
+    // The scenes whose scripts run in a step, in their order.
+    void activeScenes(std::vector<HoScene*>* scenes) const;
+    // The item slot of the play scene's district when the play scene is a
+    // gameplay scene, else null.
+    HoSceneSlot* playItemSlot();
+    // The play scene's transition as content sees it, for tools and tests.
+    int32_t transitionState() const { return transitionState_; }
+
+    HoScene* playScene = nullptr;
+    HoScene* nextPlayScene = nullptr;
+    HoScene* previousPlayScene = nullptr;
+    HoElement* gotoElement = nullptr;
+    float sceneFade = 0;  // 1: the play scene fully shown
+    float fadeGray = 0;
+    bool switchPending = false;
+    int32_t switchStep = 0;
+    bool ambientChangePending = false;
+    bool openCloseLatch = false;
+    std::array<HoSceneSlot, 10> zoomSlots;
+    std::array<HoSceneSlot, 3> itemSlots;
+
+    // Flow events for tools that trace a run ("play scene", "open", "signal",
+    // "stage" ...), without the leading "# ".
+    using TraceOutput = void (*)(const std::string& line, void* user);
+    void setTraceOutput(TraceOutput output, void* user);
+    void trace(const std::string& line);
+
+    // ---- The running game ----
+
+    // Adds a busy entry for `scene` (see HoBusyList::add).
+    void addBusy(HoScene* scene, const char* reason, const HoSymbol* sceneName,
+                 const HoSymbol* elementName, const void* key);
+    HoBusyList busy;
+    HoPointerState pointer;
+    // How far a goto zooms into its element while fading out (game.cfg
+    // transition_camera_zoom).
+    float transitionCameraZoom = 2;
+    // Set by a step that replaced the play scene: the game resets the frame
+    // timing, so that the switch's loading time does not count as game time.
+    bool frameTimingResetRequested = false;
+    // The sound and particle requests scripts made in the current step; emptied
+    // at the end of every step until the sound and particle layers take them.
+    std::vector<HoMediaRequest> mediaRequests;
+
     // Pixels by which hit polygons are grown.
     float hotspotSizeIncrement = 0;
     std::vector<HoScene*> templateZzScenes;
@@ -177,6 +339,43 @@ public:
 
 private:
     class ScriptHost;
+
+    void bindFlowVariables();
+    void setPlayScene(HoScene* scene);
+    void setWaiting(bool waiting);
+    void stepTransition();
+    void switchPlayScene();
+    void busyIntoWaiting();
+    void stepSlots();
+    void setPointerCoordinates();
+    void stepScriptsOfStep(const std::vector<HoScene*>& scenes);
+    void updateScenes();
+    void raiseSignal(HoScene* scene, int32_t signal);
+    void openSlotScene(HoSceneSlot& slot);
+    void zoomSlot(HoSceneSlot& slot);
+    void dropTakenObject();
+    void startTheGame();
+    void setStage(int32_t next);
+
+    int32_t transitionState_ = 0;
+    int32_t transitionCounter_ = 0;
+    int32_t transitionSteps_ = 0;
+    bool becameBusy_ = false;
+    int32_t busyCountLeft_ = 0;
+    HoSoundFile* currentAmbient_ = nullptr;
+    // Cells of the global variables the flow keeps up to date.
+    HoValue* playSceneValue_ = nullptr;
+    HoValue* mainSceneValue_ = nullptr;
+    HoValue* nextPlaySceneValue_ = nullptr;
+    HoValue* activeSceneValue_ = nullptr;
+    HoValue* waitingValue_ = nullptr;
+    HoValue tickValue_;
+    HoValue timeValue_;
+    HoValue initializingValue_;
+    TraceOutput traceOutput_ = nullptr;
+    void* traceUser_ = nullptr;
+    std::vector<HoScene*> activeScratch_;
+    HoPendingWalk pendingWalk_;
 
     double speed() const;
     HoScene* newScene(const HoSceneSetup& setup, HoScript* script);

@@ -200,6 +200,25 @@ void registerCommand(HoScriptRuntime* runtime, const CommandEntry& entry, bool i
     }
 }
 
+}  // namespace
+
+bool setCommandHandler(HoScriptRuntime* runtime, const char* name, HoNativeHandler handler) {
+    HoSymbol* symbol = findSymbol(name);
+    if (symbol == nullptr) return false;
+    const HoValue* value = findVariable(runtime->globalScript.get(), HO_KIND_FUNCTION, symbol,
+                                        nullptr, nullptr, false);
+    if (value == nullptr || value->type != HoValueType::function) return false;
+    auto* function = static_cast<HoFunction*>(value->object);
+    if (!function->native) return false;
+    function->handler = handler;
+    for (int32_t i = 1; i < runtime->commandCount; ++i) {
+        if (runtime->commands[i] == function) runtime->handlers[i] = handler;
+    }
+    return true;
+}
+
+namespace {
+
 // ---- Bound variables ----
 
 enum class Initial { none, number, string };

@@ -11,6 +11,11 @@ void registerBuiltins(HoScriptRuntime* runtime);
 // The 20 game natives outside the table.
 void registerGameBuiltins(HoScriptRuntime* runtime);
 
+// Installs the handler of a command registered with the table or as a game
+// native (the layers above the script core install theirs once the world
+// exists). False when no built-in of that name exists.
+bool setCommandHandler(HoScriptRuntime* runtime, const char* name, HoNativeHandler handler);
+
 // Storage the built-in variables are bound to that belongs to the game object
 // and the world; fields left null are created as plain variables.
 struct HoBuiltinBindings {

@@ -469,6 +469,9 @@ HoValue resolveName(HoScript* script, std::string_view text, HoScript* explicitS
             HoSymbol* symbol = intern(text);
             return symbol != nullptr ? symbol->asValue : kNoneValue;
         }
+        // A plain word standing for a scene or an item names the global one, as
+        // its prefixed form does.
+        if (defaultKind == HO_KIND_ITEM || defaultKind == HO_KIND_SCENE) scope = globalOf(script);
         return referenceTo(script, NameForm{scope, defaultKind, text});
     }
     if (text.starts_with("#!")) {

@@ -773,22 +773,25 @@ void disarmSignal(HoSignal* signal) {
     signal->timeout = HoValue{HoValueType::number, 0.0f, nullptr};
 }
 
+void stepSignal(HoSignal* signal) {
+    if (signal == nullptr || signal->ticks <= 0) {
+        return;
+    }
+    const HoValue* pause = signal->properties.findProperty(names().paused, false);
+    if (pause != nullptr && pause->type == HoValueType::number && pause->number > 0.5f) {
+        return;
+    }
+    --signal->ticks;
+    signal->timeout = HoValue{HoValueType::number, float(signal->ticks) * 0.01f, nullptr};
+    if (signal->ticks == 0) {
+        fireSignal(signal);
+    }
+}
+
 void stepSignals(HoScript* script) {
-    const HoSymbol* paused = names().paused;
+    // Indexed: a handler may declare nothing new, but the list is read afresh.
     for (size_t i = 0; i < script->signals.size(); ++i) {
-        HoSignal* signal = script->signals[i];
-        if (signal->ticks <= 0) {
-            continue;
-        }
-        const HoValue* pause = signal->properties.findProperty(paused, false);
-        if (pause != nullptr && pause->type == HoValueType::number && pause->number > 0.5f) {
-            continue;
-        }
-        --signal->ticks;
-        signal->timeout = HoValue{HoValueType::number, float(signal->ticks) * 0.01f, nullptr};
-        if (signal->ticks == 0) {
-            fireSignal(signal);
-        }
+        stepSignal(script->signals[i]);
     }
 }
 
@@ -966,6 +969,16 @@ void updateScript(HoScript* script) {
     }
     restoreContext(runtime, saved);
     script->updatedOnce = true;
+}
+
+void runTimedBody(HoScript* script, const HoTimedBody& body) {
+    HoScriptRuntime* runtime = script->runtime;
+    const SavedContext saved = saveContext(runtime);
+    enterScript(runtime, script);
+    enterTask(runtime, nullptr);
+    runtime->elementValue = body.element;
+    executeList(script, body.body, true, true);
+    restoreContext(runtime, saved);
 }
 
 void runInitBodies(HoScript* script) {

@@ -307,7 +307,13 @@ void abortCalls(HoScript* script, HoFunction* function);
 void stepScheduledCommands(HoScript* script);
 void stepScheduledCalls(HoScript* script);
 void stepSignals(HoScript* script);
+// One signal's tick: counts an armed, unpaused signal down and fires it at 0.
+void stepSignal(HoSignal* signal);
 void updateScript(HoScript* script);
+
+// Runs a when body of the script as a root block with cleared locals, with the
+// script's scene and the body's element current and no task.
+void runTimedBody(HoScript* script, const HoTimedBody& body);
 
 // After a script passed its post-compile check: its init bodies.
 void runInitBodies(HoScript* script);

@@ -1,6 +1,7 @@
 // The world's game clock: logic steps from frame time and engine_speed.
 #include <gtest/gtest.h>
 
+#include "media/resource_cache.h"
 #include "scene/world.h"
 #include "script/value.h"
 
@@ -67,6 +68,8 @@ TEST(WorldClock, SplashCountsTicksUnlessPaused) {
     HoWorld world;
     world.initialize(true);
     world.stage = HoWorld::kStageSplash;
+    // A slot with an image stays on screen while its ticks are counted.
+    world.splashTextures[0] = world.resources().getTexture("splash.png", false, false);
     world.paused = true;
     world.update(30);
     EXPECT_EQ(world.splashTicks, 0);

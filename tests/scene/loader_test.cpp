@@ -101,11 +101,13 @@ TEST_F(LoadedTest, ElementLinesCreateElementsInFileOrder) {
 TEST_F(LoadedTest, ChannelKeysFillTracksAndTimeRange) {
     const HoElement* star = element("s01", "star_02");
     ASSERT_NE(star, nullptr);
-    EXPECT_FLOAT_EQ(star->baseX, 100 + 640);  // the first key, then centred
+    // Preparation's update step ran the idle loop to t = 1: between the keys at
+    // 0 (110) and 200 (130), centred.
+    EXPECT_FLOAT_EQ(star->baseX, 110.1f + 640);
     EXPECT_FLOAT_EQ(star->pixelSnapX, 0);
     EXPECT_FLOAT_EQ(star->startTime.number, 0.5f);
     EXPECT_FLOAT_EQ(star->loopTime.number, 2.0f);
-    EXPECT_FLOAT_EQ(star->baseScaleX, 0.5f);  // version 1: percent
+    EXPECT_FLOAT_EQ(star->baseScaleX, 0.55f);  // version 1: percent; keys 50 and 100 at 0 and 10
     const HoTrack* x = nullptr;
     const HoTrack* scale = nullptr;
     for (const HoTrack* track : scene("s01")->tracks) {
@@ -119,7 +121,7 @@ TEST_F(LoadedTest, ChannelKeysFillTracksAndTimeRange) {
     ASSERT_NE(scale, nullptr);
     EXPECT_FLOAT_EQ(scale->values[1], 1.0f);
     const HoElement* lid = element("zz_box", "lid");  // version 0: as written
-    EXPECT_FLOAT_EQ(lid->baseScaleX, 50);
+    EXPECT_FLOAT_EQ(lid->baseScaleX, 55);
 }
 
 TEST_F(LoadedTest, PolygonsAreFinalisedAndShortOnesDropped) {

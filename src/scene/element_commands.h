@@ -1,0 +1,35 @@
+// The script commands that drive elements: visibility and activity, transform
+// overrides, blending and colour, timelines, fades and blends, hit tests, and the
+// particle and sound requests.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "script/value.h"
+
+class HoScriptRuntime;
+struct HoScene;
+struct HoSceneSound;
+struct HoElement;
+struct HoSymbol;
+
+// Installs the handlers of the element, animation, particle and sound commands.
+void registerElementCommands(HoScriptRuntime* runtime);
+
+// A sound, music, ambient, voice or particle request of a script, kept until the
+// sound and particle layers play them.
+struct HoMediaRequest {
+    enum Kind : int32_t { kSound, kVoice, kMusic, kAmbient, kEmit, kSetParticleOption, kSaveParticles };
+    Kind kind = kSound;
+    HoSceneSound* sound = nullptr;  // the sound (an array's chosen entry), or null
+    HoElement* element = nullptr;   // emit and particle requests
+    float volume = 1;
+    int32_t delayTicks = 0;
+    int32_t fadeTicks = 0;
+    HoScene* scene = nullptr;          // emit: the scene the burst is drawn in
+    HoElement* shape = nullptr;        // emit: the target element shaping the burst, or null
+    float x = 0, y = 0;                // emit: the emit point
+    const HoSymbol* option = nullptr;  // set_ps_option: the option name
+    float value = 0;                   // set_ps_option: the value as the script gave it
+};

@@ -1,0 +1,8 @@
+// The script commands that move between scenes and end the world: goto, open,
+// close, restart and quit.
+#pragma once
+
+class HoScriptRuntime;
+
+// Installs the handlers of goto, open, close, restart and quit.
+void registerFlowCommands(HoScriptRuntime* runtime);

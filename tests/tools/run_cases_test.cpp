@@ -1,0 +1,73 @@
+// Whole games played headless: each folder of tests/data/games/run (but _common)
+// is a small game tree laid over _common and played with `lumindra-tools run`.
+// The case's file "args" holds the options (default "--trace --steps 300"), an
+// optional "input" file is passed with --input, and the output followed by the
+// line "exit N" must equal the file "expected".
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tool_runner.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kGames = fs::path(LUMINDRA_TEST_DATA) / "games/run";
+
+using tooltest::readAll;
+
+std::vector<std::string> caseNames() {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(kGames)) {
+        const std::string name = entry.path().filename().string();
+        if (entry.is_directory() && name != "_common") names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+class RunCase : public testing::TestWithParam<std::string> {};
+
+}  // namespace
+
+TEST_P(RunCase, PlaysAsExpected) {
+    const fs::path source = kGames / GetParam();
+    const fs::path game = tooltest::processFolder("run_case_" + GetParam());
+    fs::remove_all(game);
+    fs::create_directories(game);
+    const auto copy = fs::copy_options::recursive | fs::copy_options::overwrite_existing;
+    fs::copy(kGames / "_common", game, copy);
+    fs::copy(source / "data", game / "data", copy);
+
+    std::string args = fs::exists(source / "args") ? firstLine(readAll(source / "args"))
+                                                   : "--trace --steps 300";
+    if (fs::exists(source / "input")) args += " --input '" + (source / "input").string() + "'";
+    const tooltest::ToolResult result = tooltest::runTool(game, "run " + args + " .");
+    fs::remove_all(game);
+    EXPECT_EQ(result.out + "exit " + std::to_string(result.status) + "\n",
+              readAll(source / "expected"))
+        << result.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Games, RunCase, testing::ValuesIn(caseNames()),
+                         [](const testing::TestParamInfo<std::string>& info) {
+                             std::string name = info.param;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
+
+// The sample game in demo/ tells its whole tour (every scene, the zoom zone, the
+// puzzle, the restart) within the default 1000 frames, without an error.
+TEST(DemoGame, TellsItsWholeTourWithoutErrors) {
+    const fs::path root = fs::path(LUMINDRA_TEST_DATA).parent_path().parent_path();
+    const tooltest::ToolResult result = tooltest::runTool(root, "run demo");
+    EXPECT_EQ(result.out + "exit " + std::to_string(result.status) + "\n",
+              readAll(fs::path(LUMINDRA_TEST_DATA) / "games/demo.expected"))
+        << result.err;
+}
