@@ -134,9 +134,12 @@ void HoGame::handleWorldExit() {
 void HoGame::changeActivation() {
     if (world->active == world->wasActive) return;
     if (world->active) {
+        world->resources().reloadAll();
         world->pollInput(window->input);
         world->clearInputEdges();
         window->resetFrameTiming();
+    } else {
+        world->resources().unloadAll();
     }
     world->wasActive = world->active;
 }

@@ -112,6 +112,7 @@ struct HoSceneView {
     float scaleX = 1, scaleY = 1;
     float angle = 0;
     float zoomOffsetX = 0, zoomOffsetY = 0;
+    float zoom = 1;  // the scene's zoom scale included in scaleX and scaleY
 };
 
 struct HoScene {

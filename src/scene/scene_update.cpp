@@ -555,6 +555,7 @@ void computeSceneView(HoScene* scene) {
     const float zoom = std::fmax(scene->zoomScale, 0.001f);
     view.scaleX *= k * zoom;
     view.scaleY *= k * zoom;
+    view.zoom = zoom;
     view.zoomOffsetX = scene->zoomCentreX - 640;
     view.zoomOffsetY = scene->zoomCentreY - 384;
     scene->view = view;

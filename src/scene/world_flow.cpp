@@ -42,11 +42,16 @@ HoScene* topAncestor(HoScene* scene) {
     return scene;
 }
 
-// The screen point of an element's absolute position through its scene's view.
+// The screen point of an element's absolute position through its scene's camera,
+// leaving out the scene's own zoom: the zooms of transitions and slots are made
+// from this point, and taking their own result into account again would let the
+// zoom centre drift from step to step.
 HoPoint screenPointOf(const HoElement* element) {
     const float x = element->absX.type == HoValueType::number ? element->absX.number : 0;
     const float y = element->absY.type == HoValueType::number ? element->absY.number : 0;
-    return sceneToScreen(element->scene, HoPoint{x, y});
+    const HoSceneView& view = element->scene->view;
+    return HoPoint{(x - kCentreX + view.offsetX) * view.scaleX / view.zoom + kCentreX,
+                   (y - kCentreY + view.offsetY) * view.scaleY / view.zoom + kCentreY};
 }
 
 HoElement* elementOf(const HoValue& value) {
@@ -369,12 +374,13 @@ void HoWorld::stepTransition() {
         }
     }
     if (playScene == nullptr) return;
+    const bool zoomIn = transitionState_ == 2 && gotoElement != nullptr;
+    const HoPoint e = zoomIn ? screenPointOf(gotoElement) : HoPoint{kCentreX, kCentreY};
     playScene->zoomScale = 1;
     playScene->zoomCentreX = kCentreX;
     playScene->zoomCentreY = kCentreY;
-    if (transitionState_ == 2 && gotoElement != nullptr) {
+    if (zoomIn) {
         const float z = transitionCameraZoom;
-        const HoPoint e = screenPointOf(gotoElement);
         const float fromX = kCentreX - (e.x - kCentreX) * (z - 1);
         const float fromY = kCentreY - (e.y - kCentreY) * (z - 1);
         playScene->zoomScale = (1 - z) * sceneFade + z;

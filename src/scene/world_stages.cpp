@@ -234,7 +234,18 @@ void HoWorld::updateStartupScreen() {
 }
 
 void HoWorld::render() {
-    if (stage >= kStageFirstLoading) updateStartupScreen();
+    if (stage >= kStageFirstLoading && stage < kStageSplash) updateStartupScreen();
+    // The pause notice of the pointers scene shows exactly while the world is
+    // paused: in play, and during the splash screens.
+    if (pointersScene != nullptr && (stage == kStagePlaying || stage >= kStageSplash)) {
+        static HoSymbol* const kPauseNames[] = {intern("paused"), intern("paused_text")};
+        for (HoSymbol* name : kPauseNames) {
+            HoElement* element = pointersScene->findElement(name);
+            if (element == nullptr || element->visible == paused) continue;
+            if (paused) showElement(element);
+            else hideElement(element);
+        }
+    }
 }
 
 // ---- Restart and quit ----
