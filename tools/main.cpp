@@ -21,6 +21,7 @@ const CommandGroup kGroups[] = {
     {kCheckCommands, &kCheckCommandCount},
     {kSaveCommands, &kSaveCommandCount},
     {kRunCommands, &kRunCommandCount},
+    {kDecodeCommands, &kDecodeCommandCount},
 };
 
 const ToolCommand* findCommand(const char* name) {

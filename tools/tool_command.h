@@ -26,6 +26,8 @@ extern const ToolCommand kSaveCommands[];
 extern const size_t kSaveCommandCount;
 extern const ToolCommand kRunCommands[];
 extern const size_t kRunCommandCount;
+extern const ToolCommand kDecodeCommands[];
+extern const size_t kDecodeCommandCount;
 
 // Options shared by the subcommands' parsers.
 struct ParsedArgs {

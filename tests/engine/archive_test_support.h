@@ -15,6 +15,7 @@
 #include "engine/ksystem.h"
 #include "engine/resource_archive.h"
 #include "game_folder_test.h"
+#include "test_files.h"
 
 namespace archive_test {
 
@@ -30,15 +31,8 @@ inline fs::path archives() { return LUMINDRA_TEST_ARCHIVES; }
 inline fs::path tree() { return archives() / "tree"; }
 inline std::string archivePath(const char* name) { return (archives() / name).string(); }
 
-inline std::string readBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-inline void writeBytes(const fs::path& path, std::string_view bytes) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
-}
+using testfiles::readBytes;
+using testfiles::writeBytes;
 
 // True when a line of the log capture carries exactly `message`.
 inline bool logged(const std::string& message) {

@@ -10,6 +10,8 @@
 #include <sstream>
 #include <string>
 
+#include "test_files.h"
+
 namespace tooltest {
 
 namespace fs = std::filesystem;
@@ -20,16 +22,8 @@ struct ToolResult {
     std::string err;
 };
 
-inline std::string readAll(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-inline void writeAll(const fs::path& file, const std::string& bytes) {
-    std::ofstream(file, std::ios::binary) << bytes;
-}
+inline constexpr auto& readAll = testfiles::readBytes;
+inline constexpr auto& writeAll = testfiles::writeBytes;
 
 // A work folder of this process: CTest runs the tests of a suite in parallel
 // processes, so each needs its own.

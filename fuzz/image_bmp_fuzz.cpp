@@ -1,0 +1,6 @@
+// Fuzz entry: the BMP image decoder over arbitrary bytes.
+#include "image_fuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    return fuzzImageHandler(bmpImageHandler(), data, size);
+}
