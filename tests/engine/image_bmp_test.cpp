@@ -53,21 +53,6 @@ std::string storedTopDown(std::string file) {
     return file.substr(0, offset) + rows;
 }
 
-::testing::AssertionResult samePixels(const std::vector<uint32_t>& ours,
-                                      const std::vector<uint32_t>& expected) {
-    if (ours.size() != expected.size()) {
-        return ::testing::AssertionFailure()
-               << ours.size() << " pixels, expected " << expected.size();
-    }
-    for (size_t i = 0; i < ours.size(); ++i) {
-        if (ours[i] != expected[i]) {
-            return ::testing::AssertionFailure() << "pixel " << i << " is " << std::hex
-                                                 << ours[i] << ", expected " << expected[i];
-        }
-    }
-    return ::testing::AssertionSuccess();
-}
-
 // Words from rows of characters: hexadecimal digits are palette entries, 'f' the
 // background fill.
 std::vector<uint32_t> fromRows(const std::vector<std::string>& rows,
@@ -140,7 +125,7 @@ TEST_F(Bmp, MatchesImageMagickInEveryFormatItWrites) {
         EXPECT_EQ(ours.info.height, theirs.height);
         EXPECT_EQ(ours.info.hasAlpha, c.hasAlpha);
         EXPECT_TRUE(ours.info.uncompressed);
-        EXPECT_TRUE(samePixels(ours.words, theirs.words));
+        EXPECT_EQ(firstDifference(ours.words, theirs.words), "");
     }
 }
 
@@ -181,7 +166,7 @@ TEST_F(Bmp, FiveAndSixBitChannelsAreShifted) {
         const Decoded ours = decodeFile(file);
         ASSERT_TRUE(ours.ok) << ours.log;
         EXPECT_FALSE(ours.info.hasAlpha);
-        EXPECT_TRUE(samePixels(ours.words, expected));
+        EXPECT_EQ(firstDifference(ours.words, expected), "");
     }
 }
 
@@ -217,9 +202,9 @@ TEST_F(Bmp, TopDownRowsDecodeLikeBottomUp) {
                                  expected.end() - (y + 1) * 37);
             }
         }
-        EXPECT_TRUE(samePixels(ours.words, expected));
+        EXPECT_EQ(firstDifference(ours.words, expected), "");
         if (c.magickAgrees) {
-            EXPECT_TRUE(samePixels(ours.words, magickPixels(topDown).words));
+            EXPECT_EQ(firstDifference(ours.words, magickPixels(topDown).words), "");
         }
     }
 }
@@ -264,9 +249,9 @@ TEST_F(Bmp, HandMadeFormats) {
         writeBytes(file, c.bytes);
         const Decoded ours = decodeFile(file);
         ASSERT_TRUE(ours.ok) << ours.log;
-        EXPECT_TRUE(samePixels(ours.words, c.expected));
+        EXPECT_EQ(firstDifference(ours.words, c.expected), "");
         if (c.magickAgrees) {
-            EXPECT_TRUE(samePixels(ours.words, magickPixels(file).words));
+            EXPECT_EQ(firstDifference(ours.words, magickPixels(file).words), "");
         }
     }
 }
@@ -326,7 +311,7 @@ TEST_F(Bmp, RunLengthStreams) {
         EXPECT_TRUE(std::all_of(buffer.begin() + ptrdiff_t(count), buffer.end(),
                                 [](uint32_t w) { return w == 0xDEADBEEF; }));
         buffer.resize(count);
-        EXPECT_TRUE(samePixels(buffer, fromRows(c.rows, palette, fill)));
+        EXPECT_EQ(firstDifference(buffer, fromRows(c.rows, palette, fill)), "");
     }
 }
 
@@ -356,7 +341,7 @@ TEST_F(Bmp, IndicesPastTheStoredPaletteAreBlack) {
         SCOPED_TRACE(c.what);
         const Decoded ours = decodeBytes("x.bmp", c.bytes);
         ASSERT_TRUE(ours.ok) << ours.log;
-        EXPECT_TRUE(samePixels(ours.words, c.expected));
+        EXPECT_EQ(firstDifference(ours.words, c.expected), "");
     }
 }
 

@@ -31,15 +31,8 @@ class GifMatchesMagick : public ::testing::TestWithParam<MagickCase> {};
 TEST_P(GifMatchesMagick, SameColoursAllOpaque) {
     const fs::path path = workFolder() / (std::string(GetParam().name) + ".gif");
     ASSERT_TRUE(magick(std::string(GetParam().args) + " '" + path.string() + "'"));
+    expectSameImage(path, magickPixels(path), false, 0xFFFFFF);
     const Decoded ours = decodeFile(path);
-    const Pixels theirs = magickPixels(path);
-    ASSERT_TRUE(ours.ok) << ours.log;
-    EXPECT_EQ(ours.log, "");
-    EXPECT_EQ(ours.info.width, theirs.width);
-    EXPECT_EQ(ours.info.height, theirs.height);
-    EXPECT_FALSE(ours.info.hasAlpha);
-    EXPECT_TRUE(ours.info.uncompressed);
-    EXPECT_EQ(firstDifference(ours.words, theirs.words, 0xFFFFFF), "");
     EXPECT_TRUE(std::all_of(ours.words.begin(), ours.words.end(),
                             [](uint32_t p) { return p >> 24 == 0xFF; }));
 }

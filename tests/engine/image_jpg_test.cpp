@@ -40,15 +40,7 @@ class JpgMatchesMagick : public ::testing::TestWithParam<MagickCase> {};
 TEST_P(JpgMatchesMagick, SamePixels) {
     const fs::path path = workFolder() / (std::string(GetParam().name) + ".jpg");
     ASSERT_TRUE(magick(GetParam().args + " '" + path.string() + "'"));
-    const Decoded ours = decodeFile(path);
-    const Pixels theirs = magickPixels(path);
-    ASSERT_TRUE(ours.ok) << ours.log;
-    EXPECT_EQ(ours.log, "");
-    EXPECT_EQ(ours.info.width, theirs.width);
-    EXPECT_EQ(ours.info.height, theirs.height);
-    EXPECT_FALSE(ours.info.hasAlpha);
-    EXPECT_TRUE(ours.info.uncompressed);
-    EXPECT_EQ(firstDifference(ours.words, theirs.words), "");
+    expectSameImage(path, magickPixels(path), false);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -49,15 +49,7 @@ TEST_P(PngMatchesMagick, SamePixels) {
     const MagickCase& c = GetParam();
     const fs::path path = workFolder() / (std::string(c.name) + ".png");
     ASSERT_TRUE(magick(c.args + " '" + c.format + path.string() + "'"));
-    const Decoded ours = decodeFile(path);
-    const Pixels theirs = magickHighBytes(path);
-    ASSERT_TRUE(ours.ok) << ours.log;
-    EXPECT_EQ(ours.log, "");
-    EXPECT_EQ(ours.info.width, theirs.width);
-    EXPECT_EQ(ours.info.height, theirs.height);
-    EXPECT_EQ(ours.info.hasAlpha, c.hasAlpha);
-    EXPECT_TRUE(ours.info.uncompressed);
-    EXPECT_EQ(firstDifference(ours.words, theirs.words), "");
+    expectSameImage(path, magickHighBytes(path), c.hasAlpha);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -127,6 +127,20 @@ inline std::string firstDifference(const std::vector<uint32_t>& ours,
     return "";
 }
 
+// Compares our decoding of the file at `path` with `theirs` (ImageMagick's
+// decoding of it): the size, the flags, and every pixel under `mask`.
+inline void expectSameImage(const fs::path& path, const Pixels& theirs, bool hasAlpha,
+                            uint32_t mask = 0xFFFFFFFF) {
+    const Decoded ours = decodeFile(path);
+    ASSERT_TRUE(ours.ok) << ours.log;
+    EXPECT_EQ(ours.log, "");
+    EXPECT_EQ(ours.info.width, theirs.width);
+    EXPECT_EQ(ours.info.height, theirs.height);
+    EXPECT_EQ(ours.info.hasAlpha, hasAlpha);
+    EXPECT_TRUE(ours.info.uncompressed);
+    EXPECT_EQ(firstDifference(ours.words, theirs.words, mask), "");
+}
+
 // Every prefix of `file` either fails or delivers the whole image of
 // `pixelCount` pixels, into a buffer of exactly that size.
 inline void expectEveryTruncationIsSafe(KImageHandler& handler, const std::string& file,

@@ -32,21 +32,6 @@ std::string tgaBytes(const TgaParts& s) {
     return out + s.id + s.colorMap + s.pixels;
 }
 
-::testing::AssertionResult samePixels(const std::vector<uint32_t>& ours,
-                                      const std::vector<uint32_t>& expected) {
-    if (ours.size() != expected.size()) {
-        return ::testing::AssertionFailure()
-               << ours.size() << " pixels, expected " << expected.size();
-    }
-    for (size_t i = 0; i < ours.size(); ++i) {
-        if (ours[i] != expected[i]) {
-            return ::testing::AssertionFailure() << "pixel " << i << " is " << std::hex
-                                                 << ours[i] << ", expected " << expected[i];
-        }
-    }
-    return ::testing::AssertionSuccess();
-}
-
 class Tga : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -99,7 +84,7 @@ TEST_F(Tga, MatchesImageMagickInEveryFormatItWrites) {
         EXPECT_EQ(ours.info.height, 23u);
         EXPECT_EQ(ours.info.hasAlpha, c.depth == 32);
         EXPECT_TRUE(ours.info.uncompressed);
-        EXPECT_TRUE(samePixels(ours.words, expected.words));
+        EXPECT_EQ(firstDifference(ours.words, expected.words), "");
     }
 }
 
@@ -138,7 +123,7 @@ TEST_F(Tga, FifteenAndSixteenBitsAreShifted) {
             for (int at : {0, 8, 16}) word |= ((w >> at & 255) * 31 + 127) / 255 << 3 << at;
             expected.push_back(word);
         }
-        EXPECT_TRUE(samePixels(ours.words, expected));
+        EXPECT_EQ(firstDifference(ours.words, expected), "");
         for (size_t i = 0; i < c.expected.size(); ++i) {
             if (c.expected[i] != 0) {
                 EXPECT_EQ(ours.words[i], c.expected[i]) << i;
@@ -170,7 +155,7 @@ TEST_F(Tga, RunLengthPacketsMatchImageMagick) {
         writeBytes(path("hand.tga"), tgaBytes(c.parts));
         const Decoded ours = decodeFile(path("hand.tga"));
         ASSERT_TRUE(ours.ok) << ours.log;
-        EXPECT_TRUE(samePixels(ours.words, theirs("hand.tga").words));
+        EXPECT_EQ(firstDifference(ours.words, theirs("hand.tga").words), "");
     }
 }
 
@@ -193,7 +178,7 @@ TEST_F(Tga, IndicesPastTheColorMapAreBlack) {
         SCOPED_TRACE(c.what);
         const Decoded ours = decodeBytes("x.tga", tgaBytes(c.parts));
         ASSERT_TRUE(ours.ok) << ours.log;
-        EXPECT_TRUE(samePixels(ours.words, c.expected));
+        EXPECT_EQ(firstDifference(ours.words, c.expected), "");
     }
 }
 
