@@ -42,7 +42,7 @@ struct GeneratedGame {
         std::ofstream(root / "data/_interface/_scripts/common_all_post.script") << "\n";
         std::ofstream list(root / "data/scenes.cfg");
         for (int s = 0; s < kScenes; ++s) {
-            const std::string name = "s" + std::to_string(s);
+            const std::string name = std::string("s").append(std::to_string(s));
             list << "data/" << name << "\n";
             writeScene(root / "data" / name, name);
         }
