@@ -57,7 +57,8 @@ bool HoGame::initialize() {
     screenWidth = kLogicalWidth;
     screenHeight = kLogicalHeight;
     settingForcedFullscreen.number = 0;
-    if (!window->create(screenWidth, screenHeight, gameTitle.c_str())) {
+    if (!window->create(screenWidth, screenHeight, kLogicalWidth, kLogicalHeight,
+                        gameTitle.c_str(), iconId)) {
         KSystem::logMessage("Game: window backend '%s' could not open, ERROR",
                             windowBackend->name);
         return false;
