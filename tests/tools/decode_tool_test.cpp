@@ -20,7 +20,7 @@ protected:
     }
     void TearDown() override { fs::remove_all(folder); }
 
-    // Writes an image with ImageMagick; `spec` is what it draws.
+    // Writes an image with ImageMagick from its arguments.
     void magick(const std::string& args) {
         const std::string command = "cd '" + folder.string() + "' && /usr/bin/convert " + args;
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
