@@ -61,7 +61,10 @@ bool createFolderTree(const std::string& path) {
 }
 
 bool rootEntryExists(std::string_view firstComponent) {
-    return !firstComponent.empty() && platform::pathExists("/" + std::string(firstComponent));
+    if (firstComponent.empty()) return false;
+    std::string path = "/";
+    path += firstComponent;
+    return platform::pathExists(path);
 }
 
 void appendToCapture(LogState& log, const char* line, size_t length) {
