@@ -299,7 +299,7 @@ NameForm scopedForm(HoScript* script, HoScript* scope, int32_t kind, std::string
 NameForm globalForm(HoScript* script, std::string_view text, int32_t kind,
                     std::string_view name) {
     if (name.find(':') != std::string_view::npos) {
-        compileError(script, "##variable should not have specification of script - %.*s",
+        compileError(script, "##variable should not name a script - %.*s",
                      int(text.size()), text.data());
         return NameForm{};
     }

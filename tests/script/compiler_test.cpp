@@ -413,8 +413,8 @@ TEST_F(CompilerTest, UnresolvableNamesGiveNone) {
     const Case cases[] = {
         {"$nowhere:door", nullptr},
         {"$$door", "$$variables are not supported - $$door"},
-        {"##s2:visited", "##variable should not have specification of script - ##s2:visited"},
-        {"@@s2:quest", "##variable should not have specification of script - @@s2:quest"},
+        {"##s2:visited", "##variable should not name a script - ##s2:visited"},
+        {"@@s2:quest", "##variable should not name a script - @@s2:quest"},
     };
     for (const Case& c : cases) {
         host.errors.clear();
