@@ -234,6 +234,11 @@ struct HoSceneSound {
     bool playing = false;  // its file is playing
 };
 
+// The element a value holds, or null when it holds none.
+inline HoElement* elementOf(const HoValue& value) {
+    return value.type == HoValueType::element ? static_cast<HoElement*>(value.object) : nullptr;
+}
+
 // The prefix of a name: the part before its first "_", or null when the name has
 // no "_" (or starts with one, which leaves nothing before it).
 HoSymbol* namePrefix(const HoSymbol* name);

@@ -45,7 +45,7 @@ T* objectOf(const HoValue* value, HoValueType type) {
 }
 
 HoElement* elementOf(const HoValue* value) {
-    return objectOf<HoElement>(value, HoValueType::element);
+    return value != nullptr ? elementOf(*value) : nullptr;
 }
 
 HoArray* arrayOf(const HoValue* value) {
@@ -56,10 +56,6 @@ HoArray* arrayOf(const HoValue* value) {
 bool isNumber(const HoValue* value) {
     return value != nullptr && value->type == HoValueType::number;
 }
-
-float numberOf(const HoValue& value) { return isNumber(&value) ? value.number : 0.0f; }
-
-HoValue numberValue(float number) { return HoValue{HoValueType::number, number, nullptr}; }
 
 HoElement* elementOperand(HoScript* script, HoValue* operand) {
     return elementOf(evaluate(script, operand, false));
@@ -175,8 +171,8 @@ void commandMove(HoScript* script, HoValue* operands, int32_t) {
     forEachElement(script, &operands[0], [&](HoElement* element) {
         element->overridesPosition = anchor != nullptr || toPoint;
         if (anchor != nullptr) {
-            element->overrideX = numberOf(anchor->absX);
-            element->overrideY = numberOf(anchor->absY);
+            element->overrideX = numberOr(anchor->absX, 0);
+            element->overrideY = numberOr(anchor->absY, 0);
         } else if (toPoint) {
             element->overrideX = x->number;
             element->overrideY = y->number;
@@ -191,7 +187,7 @@ void commandOverride(HoScript* script, HoValue* operands, int32_t) {
     const HoValue* value = evaluate(script, &operands[1], false);
     const HoElement* source = elementOf(value);
     const bool given = source != nullptr || isNumber(value);
-    const float number = source != nullptr ? numberOf(source->*channel) : given ? value->number : 0;
+    const float number = source != nullptr ? numberOr(source->*channel, 0) : given ? value->number : 0;
     forEachElement(script, &operands[0], [&](HoElement* element) {
         element->*flag = given;
         if (given) element->*field = number;
@@ -278,13 +274,13 @@ void commandEffect(HoScript* script, HoValue* operands, int32_t) {
 // Places a point of the element's own axes (its polygon coordinates) in the
 // scene: scaled, turned like its corners, and moved to its position.
 HoPoint placeInScene(const HoElement* element, HoPoint local) {
-    const float angle = numberOf(element->absAngle);
+    const float angle = numberOr(element->absAngle, 0);
     const float c = tableCos(angle);
     const float s = tableSin(angle);
-    const float x = local.x * numberOf(element->absSx);
-    const float y = local.y * numberOf(element->absSy);
-    return HoPoint{numberOf(element->absX) + x * c + y * s,
-                   numberOf(element->absY) + y * c - x * s};
+    const float x = local.x * numberOr(element->absSx, 0);
+    const float y = local.y * numberOr(element->absSy, 0);
+    return HoPoint{numberOr(element->absX, 0) + x * c + y * s,
+                   numberOr(element->absY, 0) + y * c - x * s};
 }
 
 // Calls `visit` with each test point of the element until it returns false:
@@ -339,8 +335,8 @@ HoPoint emitPoint(const HoScene* scene, const HoElement* source, const HoElement
                   float x, float y) {
     const HoSceneView& view = scene->view;
     if (source != nullptr) {
-        return HoPoint{(numberOf(source->absX) + x) * view.scaleX,
-                       (numberOf(source->absY) + y) * view.scaleY};
+        return HoPoint{(numberOr(source->absX, 0) + x) * view.scaleX,
+                       (numberOr(source->absY, 0) + y) * view.scaleY};
     }
     if (shape != nullptr) return HoPoint{x, y};
     return HoPoint{(x - 640.0f + view.offsetX) * view.scaleX + 640.0f,

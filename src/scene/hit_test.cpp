@@ -11,18 +11,14 @@
 
 namespace {
 
-float numberOf(const HoValue& value) {
-    return value.type == HoValueType::number ? value.number : 0.0f;
-}
-
 // The point relative to the element's position, in its unscaled-size axes:
 // x along its width, y along its height.
 HoPoint turnedBack(const HoElement* element, HoPoint point) {
-    const float angle = numberOf(element->absAngle);
+    const float angle = numberOr(element->absAngle, 0);
     const float c = tableCos(angle);
     const float s = tableSin(angle);
-    const float dx = point.x - numberOf(element->absX);
-    const float dy = point.y - numberOf(element->absY);
+    const float dx = point.x - numberOr(element->absX, 0);
+    const float dy = point.y - numberOr(element->absY, 0);
     return HoPoint{dx * c - dy * s, dx * s + dy * c};
 }
 
@@ -54,8 +50,8 @@ bool withinSpan(float offset, float size) {
 }
 
 bool insideRectangle(const HoElement* shape, HoPoint turned) {
-    const float width = numberOf(shape->absW);
-    const float height = numberOf(shape->absH);
+    const float width = numberOr(shape->absW, 0);
+    const float height = numberOr(shape->absH, 0);
     return withinSpan(shape->pivotX * width + turned.x, width) &&
            withinSpan(shape->pivotY * height + turned.y, height);
 }
@@ -65,8 +61,8 @@ bool insideRectangle(const HoElement* shape, HoPoint turned) {
 bool hitShape(const HoElement* shape, HoPoint point) {
     if (shape == nullptr) return false;
     const HoPoint turned = turnedBack(shape, point);
-    const HoPoint local{unscaled(turned.x, numberOf(shape->absSx)),
-                        unscaled(turned.y, numberOf(shape->absSy))};
+    const HoPoint local{unscaled(turned.x, numberOr(shape->absSx, 0)),
+                        unscaled(turned.y, numberOr(shape->absSy, 0))};
     bool hasPolygons = false;
     for (const HoHotspot* polygon : shape->hotspots) {
         if (!isPolygon(polygon)) continue;

@@ -122,8 +122,6 @@ static_assert(std::size(kVariableRows) == HO_SV_COUNT);
 constexpr const char* kSignalNames[HO_SIGNAL_COUNT] = {"open", "opened", "close", "closed",
                                                        "check_localization"};
 
-HoValue numberValue(float number) { return HoValue{HoValueType::number, number, nullptr}; }
-
 HoValue stringValue(HoSymbol* symbol) { return symbol != nullptr ? symbol->asValue : kNoneValue; }
 
 HoValue initialValue(const HoScene* scene, const VariableRow& row) {

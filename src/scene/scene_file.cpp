@@ -106,8 +106,6 @@ float channelScale(const Reader& reader, ChannelScale scale) {
     return 1.0f;
 }
 
-HoValue numberValue(float number) { return HoValue{HoValueType::number, number, nullptr}; }
-
 bool isNameCharacter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
            c == '/';

@@ -27,8 +27,6 @@ std::string_view nameOf(const HoSymbol* symbol) {
     return symbol != nullptr ? std::string_view(symbol->name, size_t(symbol->length)) : std::string_view();
 }
 
-HoValue numberValue(float number) { return HoValue{HoValueType::number, number, nullptr}; }
-
 // The nearest whole number of sprite-sheet cells for a cell size of `fraction`.
 int8_t cellsFor(float fraction) {
     if (!(fraction > 0)) return 1;

@@ -25,20 +25,12 @@ namespace {
 
 // ---- Values ----
 
-float numberOr(const HoValue& value, float fallback) {
-    return value.type == HoValueType::number ? value.number : fallback;
-}
-
 float numberOr(const HoValue* value, float fallback) {
     return value != nullptr ? numberOr(*value, fallback) : fallback;
 }
 
 void setNumber(HoValue& cell, float number) {
     cell = HoValue{HoValueType::number, number, nullptr};
-}
-
-HoElement* elementOf(const HoValue& value) {
-    return value.type == HoValueType::element ? static_cast<HoElement*>(value.object) : nullptr;
 }
 
 // The custom properties the update reads, interned once for the program's life.

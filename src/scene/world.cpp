@@ -42,9 +42,6 @@ public:
     int32_t errors = 0;
 
 private:
-    static HoElement* elementOf(const HoValue& value) {
-        return value.type == HoValueType::element ? static_cast<HoElement*>(value.object) : nullptr;
-    }
     static HoGroup* groupOf(const HoValue& value) {
         return value.type == HoValueType::group ? static_cast<HoGroup*>(value.object) : nullptr;
     }

@@ -54,10 +54,6 @@ HoPoint screenPointOf(const HoElement* element) {
                    (y - kCentreY + view.offsetY) * view.scaleY / view.zoom + kCentreY};
 }
 
-HoElement* elementOf(const HoValue& value) {
-    return value.type == HoValueType::element ? static_cast<HoElement*>(value.object) : nullptr;
-}
-
 }  // namespace
 
 // ---- Set-up ----

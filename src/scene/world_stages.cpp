@@ -41,10 +41,6 @@ void showElement(HoElement* element) {
     element->active = true;
 }
 
-float numberOf(const HoValue& value, float fallback) {
-    return value.type == HoValueType::number ? value.number : fallback;
-}
-
 using ScenePass = void (*)(HoScene* scene);
 
 }  // namespace
@@ -225,8 +221,8 @@ void HoWorld::updateStartupScreen() {
     if (prompt != nullptr && prompt->visible && stage != 11) hideElement(prompt);
     if (glow != nullptr && bar != nullptr) {
         glow->overridesPosition = true;
-        glow->overrideX = numberOf(bar->absX, 0) - bar->pivotX * numberOf(bar->absW, 0) + w * r;
-        glow->overrideY = numberOf(glow->y, 0);
+        glow->overrideX = numberOr(bar->absX, 0) - bar->pivotX * numberOr(bar->absW, 0) + w * r;
+        glow->overrideY = numberOr(glow->y, 0);
     }
     loadingScene->stepping = true;
     stepScene(loadingScene, true);

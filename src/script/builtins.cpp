@@ -288,8 +288,6 @@ const VariableEntry kFixedVariables[] = {
     {"Title", Initial::none, 0, nullptr},
 };
 
-HoValue numberValue(float number) { return HoValue{HoValueType::number, number, nullptr}; }
-
 HoValue stringValue(const char* text) {
     HoSymbol* symbol = intern(text != nullptr ? text : "");
     return symbol != nullptr ? symbol->asValue : kNoneValue;

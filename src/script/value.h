@@ -89,6 +89,13 @@ struct HoValue {
 // The none value: read wherever a value is missing. Never written.
 inline constexpr HoValue kNoneValue{};
 
+// A number value.
+inline HoValue numberValue(float number) { return HoValue{HoValueType::number, number, nullptr}; }
+// The value's number, or `fallback` when it holds no number.
+inline float numberOr(const HoValue& value, float fallback) {
+    return value.type == HoValueType::number ? value.number : fallback;
+}
+
 // The string value of the empty name; returned by failed text operations. Valid
 // for the life of the program.
 const HoValue* emptyStringValue();
