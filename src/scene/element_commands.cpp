@@ -187,7 +187,9 @@ void commandOverride(HoScript* script, HoValue* operands, int32_t) {
     const HoValue* value = evaluate(script, &operands[1], false);
     const HoElement* source = elementOf(value);
     const bool given = source != nullptr || isNumber(value);
-    const float number = source != nullptr ? numberOr(source->*channel, 0) : given ? value->number : 0;
+    const float number = source != nullptr ? numberOr(source->*channel, 0)
+                          : given           ? value->number
+                                            : 0;
     forEachElement(script, &operands[0], [&](HoElement* element) {
         element->*flag = given;
         if (given) element->*field = number;

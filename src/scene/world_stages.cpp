@@ -27,8 +27,8 @@ constexpr size_t kMaxRestartName = 255;
 constexpr float kNoTextureWidth = 1280;
 
 bool fileExists(const char* path) {
-    std::unique_ptr<KResourceFile> file;
-    return openResource(&file, path) == K_RESOURCE_OK;
+    KResourceInfo info;
+    return getResourceInfo(path, &info) && !info.isFolder;
 }
 
 void hideElement(HoElement* element) {
@@ -97,8 +97,10 @@ void HoWorld::stepSplash() {
     // Empty slots are passed over in the same frame; only where the frame ends up
     // counts as a change of stage.
     int32_t next = stage;
-    while (next >= kStageSplash &&
-           (splashTextures[size_t(next - kStageSplash)] == nullptr || splashTicks >= kSplashTicks)) {
+    const auto passed = [this](int32_t at) {
+        return splashTextures[size_t(at - kStageSplash)] == nullptr || splashTicks >= kSplashTicks;
+    };
+    while (next >= kStageSplash && passed(next)) {
         splashTicks = 0;
         next = next + 1 == kStageSplash + 10 ? kStageFirstLoading : next + 1;
     }
@@ -169,7 +171,9 @@ void HoWorld::stepLoading() {
             break;
         case 10:
             startTheGame();
-            setStage(loadingScene != nullptr && loadingScene->findElement(intern("loading_continue"))
+            // With a continue prompt the game waits for a click after loading.
+            setStage(loadingScene != nullptr &&
+                             loadingScene->findElement(intern("loading_continue")) != nullptr
                          ? 11
                          : kStagePlaying);
             break;
