@@ -21,6 +21,7 @@ const CommandGroup kGroups[] = {
     {kCheckCommands, &kCheckCommandCount},
     {kSaveCommands, &kSaveCommandCount},
     {kRunCommands, &kRunCommandCount},
+    {kPlayCommands, &kPlayCommandCount},
     {kDecodeCommands, &kDecodeCommandCount},
 };
 

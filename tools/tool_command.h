@@ -28,6 +28,8 @@ extern const ToolCommand kRunCommands[];
 extern const size_t kRunCommandCount;
 extern const ToolCommand kDecodeCommands[];
 extern const size_t kDecodeCommandCount;
+extern const ToolCommand kPlayCommands[];
+extern const size_t kPlayCommandCount;
 
 // Options shared by the subcommands' parsers.
 struct ParsedArgs {

@@ -10,9 +10,12 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/kbatch.h"
+#include "engine/ktexture.h"
 #include "engine/kwindow.h"
 
 namespace {
@@ -200,6 +203,14 @@ void resetGLState(KWindow* window) {
     setColour(1, 1, 1, 1);
 }
 
+bool rendererReady() { return cache.window != nullptr; }
+
+void shutDownRenderer() {
+    releaseAllTextures();
+    freeAllBatches();
+    cache = KRenderCache{};
+}
+
 void resetFrameState() {
     cache.boundTexture = -1;
     cache.textureScaleX = cache.textureScaleY = 1;
@@ -246,6 +257,12 @@ void setClipRect(bool enabled, float x0, float y0, float x1, float y1) {
     const int32_t glTop = g.gameAreaY + g.gameAreaHeight - top * g.gameAreaHeight / g.viewHeight;
     setScissor(true, windowLeft, glBottom, windowRight - windowLeft, glTop - glBottom);
     window->scissorDirty = true;
+}
+
+uint32_t largestTextureSide() {
+    constexpr uint32_t kLargest = 16384;
+    const int32_t reported = cache.window != nullptr ? cache.window->driver.maxTextureSize : 0;
+    return reported > 0 ? std::min(uint32_t(reported), kLargest) : kLargest;
 }
 
 int64_t drawCallCount() { return drawCalls; }

@@ -64,6 +64,12 @@ void setView(KWindow* window, float x, float y, float centreX, float centreY, fl
 // (after creating the context or switching modes); the flipping height becomes
 // the window's logical height.
 void resetGLState(KWindow* window);
+// Whether the renderer is up: resetGLState ran for a window whose context still
+// exists. Without it textures are not uploaded.
+bool rendererReady();
+// The window's context is about to go: releases the GL name of every texture and
+// the arrays of every batch, and forgets the window (rendererReady becomes false).
+void shutDownRenderer();
 // After every buffer swap: forget the bound texture, texture scale and blend
 // function; texturing off; colour white.
 void resetFrameState();
@@ -79,6 +85,10 @@ void fillScreen(float red, float green, float blue, float alpha);
 // Clips drawing to a rectangle in logical coordinates (clamped to the view and
 // mapped into the game area), or ends clipping.
 void setClipRect(bool enabled, float x0, float y0, float x1, float y1);
+
+// The largest texture side an upload may ask for: what the current window's
+// driver supports, at most 16384.
+uint32_t largestTextureSide();
 
 // Draw calls made since the counter was last reset (benchmarks and tests).
 int64_t drawCallCount();

@@ -12,6 +12,7 @@
 #include "engine/image_handler.h"
 #include "engine/kbatch.h"
 #include "engine/krender.h"
+#include "engine/ksystem.h"
 #include "engine/resource_archive.h"
 
 static_assert(K_FILTER_NEAREST == GL_NEAREST && K_FILTER_LINEAR == GL_LINEAR);
@@ -30,8 +31,9 @@ KTexture* liveTextures = nullptr;
 // Images that do not fill their texture are copied here first; it only grows.
 std::vector<uint32_t> scratch;
 
-// No GL the renderer runs on offers larger textures; the limit also keeps a
-// long, thin image from asking for an absurd square scratch buffer.
+// No GL the renderer runs on offers larger textures (see largestTextureSide);
+// the bound also keeps a long, thin image from asking for an absurd square
+// scratch buffer.
 constexpr uint32_t kLargestTextureSide = 16384;
 
 constexpr uint32_t kBlockBytes = 16;  // one DXT5 block of 4×4 pixels
@@ -126,6 +128,19 @@ GLuint createTexture(bool compressed, uint32_t width, uint32_t height, const voi
     return 0;
 }
 
+// The image fields of `texture` from what a decode found out; the next upload
+// takes the decoder's format.
+void describeImage(KTexture& texture, const KImageInfo& info) {
+    texture.imageWidth = info.width;
+    texture.imageHeight = info.height;
+    texture.hasAlpha = info.hasAlpha;
+    texture.uncompressed = info.uncompressed;
+    texture.width = float(info.width);
+    texture.height = float(info.height);
+    texture.uploadUncompressed = info.uncompressed;
+    texture.uploadWithAlpha = info.hasAlpha;
+}
+
 }  // namespace
 
 KTexture::KTexture() {
@@ -148,6 +163,17 @@ bool KTexture::loadFile(const char* path) {
     return decode(path, file.data.get(), file.size);
 }
 
+bool KTexture::readSize(const char* path) {
+    release();
+    KResourceBuffer file;
+    if (!loadResource(path, &file)) return false;
+    KImageHandler* handler = imageHandler(chooseImageHandler(path));
+    KImageInfo info;
+    if (!handler || !handler->decode({file.data.get(), file.size}, &info, {})) return false;
+    describeImage(*this, info);
+    return true;
+}
+
 bool KTexture::decode(const char* fileName, const uint8_t* data, uint32_t size) {
     release();
     KImageHandler* handler = imageHandler(chooseImageHandler(fileName));
@@ -155,14 +181,7 @@ bool KTexture::decode(const char* fileName, const uint8_t* data, uint32_t size) 
     KImageInfo info;
     const std::span<uint32_t> pixels = sharedPixelBuffer();
     if (!handler->decode({data, size}, &info, pixels)) return false;
-    imageWidth = info.width;
-    imageHeight = info.height;
-    hasAlpha = info.hasAlpha;
-    uncompressed = info.uncompressed;
-    width = float(imageWidth);
-    height = float(imageHeight);
-    uploadUncompressed = uncompressed;
-    uploadWithAlpha = hasAlpha;
+    describeImage(*this, info);
     return upload(0, pixels.data(), imageWidth, imageHeight, 0);
 }
 
@@ -182,7 +201,14 @@ bool KTexture::upload(uint32_t textureWidth, const void* pixels, uint32_t source
     if (!pixels || sourceWidth == 0 || sourceHeight == 0) return false;
     if (textureWidth == 0) textureWidth = automaticSide(std::max(sourceWidth, sourceHeight));
     if (textureHeight == 0) textureHeight = textureWidth;
-    if (textureWidth > kLargestTextureSide || textureHeight > kLargestTextureSide) return false;
+    const uint32_t largest = largestTextureSide();
+    if (textureWidth > largest || textureHeight > largest) {
+        KSystem::logMessage(
+            "Texture: a %ux%u image needs a %ux%u texture, larger than the %ux%u the display "
+            "adapter supports",
+            sourceWidth, sourceHeight, textureWidth, textureHeight, largest, largest);
+        return false;
+    }
     const bool compressed = !uploadUncompressed;
     const int32_t format = compressed ? K_FORMAT_DXT5 : K_FORMAT_RGBA;
     const void* data =

@@ -45,6 +45,11 @@ public:
     // file's bytes are freed before returning. False when the file is missing
     // or decode fails.
     bool loadFile(const char* path);
+    // Reads the file like loadFile but decodes only its header: the image fields
+    // get the image's size and flags and no GL texture is made (any old one is
+    // released). This is how a run without a renderer learns picture sizes. False
+    // when the file is missing or its header does not decode.
+    bool readSize(const char* path);
     // Releases the old texture, decodes `data` with the handler of the file
     // name's extension into the shared pixel buffer and uploads it at the
     // automatic size. False for an extension without a handler or a failed

@@ -408,6 +408,7 @@ void KWindow::destroy() {
     eventCallback_ = nullptr;
     messageHook_ = nullptr;
     confineCursor(nullptr);
+    if (gl_) shutDownRenderer();
     if (currentWindow == this) currentWindow = nullptr;
     removeErrorBox(backend_);
     const bool wasFullscreen = fullscreen_;
@@ -421,7 +422,7 @@ void KWindow::destroy() {
 
 bool KWindow::fits(int32_t clientWidth, int32_t clientHeight) const {
     int32_t frameWidth = 0, frameHeight = 0;
-    if (open_ && backend_.frameSize) backend_.frameSize(this, &frameWidth, &frameHeight);
+    if (backend_.frameSize) backend_.frameSize(this, &frameWidth, &frameHeight);
     KDisplayMode mode;
     if (fullscreen_) {
         mode.width = screenWidth;
@@ -430,6 +431,17 @@ bool KWindow::fits(int32_t clientWidth, int32_t clientHeight) const {
         return true;  // without a display any window fits
     }
     return clientWidth + frameWidth <= mode.width && clientHeight + frameHeight <= mode.height;
+}
+
+void KWindow::screenSize(int32_t* width, int32_t* height) const {
+    KDisplayMode mode;
+    if (!fullscreen_ && backend_.displayMode && backend_.displayMode(&mode)) {
+        *width = mode.width;
+        *height = mode.height;
+        return;
+    }
+    *width = screenWidth;
+    *height = screenHeight;
 }
 
 // ---- Display modes ----
@@ -444,6 +456,13 @@ void KWindow::computeGameArea(int32_t* framebufferWidth, int32_t* framebufferHei
 
 void KWindow::setFullscreen(bool on) {
     if (!open_) return;
+    // From a window, fullscreen takes the screen as it is now (it may have
+    // changed since the window was created).
+    KDisplayMode mode;
+    if (!fullscreen_ && backend_.displayMode && backend_.displayMode(&mode)) {
+        screenWidth = mode.width;
+        screenHeight = mode.height;
+    }
     fullscreen_ = on;
     const int32_t keepX = cursorX(), keepY = cursorY();
     confineCursor(nullptr);

@@ -222,7 +222,8 @@ struct KWindowBackend {
     bool (*setSwapInterval)(KWindow* window, int32_t interval) = nullptr;
     void (*minimize)(KWindow* window) = nullptr;
     void (*hide)(KWindow* window) = nullptr;
-    // The frame's width and height around the client area.
+    // The frame's width and height around the client area (also asked before
+    // the window is open).
     void (*frameSize)(const KWindow* window, int32_t* width, int32_t* height) = nullptr;
     // The cursor in client pixels; false when unknown.
     bool (*cursorPosition)(const KWindow* window, int32_t* x, int32_t* y) = nullptr;
@@ -267,6 +268,9 @@ public:
                  float scaleY, bool clear);
     // Whether a window with a frame around this client size fits the screen.
     bool fits(int32_t clientWidth, int32_t clientHeight) const;
+    // The screen: in fullscreen the one recorded when the mode changed, else the
+    // primary screen's current mode (the recorded one when it is unknown).
+    void screenSize(int32_t* width, int32_t* height) const;
 
     void setEventCallback(KWindowEventCallback callback) { eventCallback_ = callback; }
     void setMessageHook(KMessageHook hook) { messageHook_ = hook; }
@@ -320,6 +324,9 @@ public:
 
     // The input the backend sampled at the last pump.
     KInputSample input;
+    // Cleared by a tool that plays recorded input: the backend then leaves
+    // `input` alone.
+    bool inputFromDisplay = true;
 
     // Sizes and mapping; the renderer reads them for views and clip rectangles.
     KScreenGeometry geometry;

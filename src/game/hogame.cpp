@@ -1,7 +1,10 @@
 // HoGame: the game object's settings, initialisation, main loop and shutdown.
 #include "game/hogame.h"
 
+#include <cmath>
+
 #include "build_settings.h"
+#include "engine/krender.h"
 #include "engine/ksystem.h"
 #include "engine/resource_archive.h"
 #include "game/startup.h"
@@ -37,40 +40,172 @@ HoGame::HoGame()
 
 HoGame::~HoGame() = default;
 
-// The game's window events: activation and deactivation of the window.
-static void onWindowEvent(const KWindowEvent& event) {
-    HoWorld* world = gGame ? gGame->world.get() : nullptr;
-    if (!world) return;
-    if (event.type == K_EVENT_ACTIVATE) {
-        world->active = true;
-        world->pollInput(gGame->window->input);
-        world->clearInputEdges();
-        gGame->window->resetFrameTiming();
-    } else if (event.type == K_EVENT_DEACTIVATE) {
-        world->active = false;
-        world->paused = true;
+// ---- Window and display settings ----
+
+namespace {
+
+// The window sizes tried in order: the logical screen, then two smaller ones
+// of the same shape.
+constexpr int32_t kWindowSizes[][2] = {
+    {HoGame::kLogicalWidth, HoGame::kLogicalHeight},
+    {HoGame::kLogicalWidth * 600 / HoGame::kLogicalHeight, 600},
+    {HoGame::kLogicalWidth * 480 / HoGame::kLogicalHeight, 480},
+};
+
+void onWindowEvent(const KWindowEvent& event) {
+    if (gGame != nullptr) gGame->handleWindowEvent(event);
+}
+
+void drawOverlay() {
+    if (gGame != nullptr && gGame->world) gGame->world->drawOverlay();
+}
+
+void drawLate() {
+    if (gGame != nullptr) gGame->showPointer();
+}
+
+}  // namespace
+
+bool HoGame::fullscreenWanted() const {
+    return forceFullscreen > 0 || (forceFullscreen < 0 && settingFullscreen.number > 0.5f);
+}
+
+void HoGame::fitScreenSize() {
+    screenWidth = kLogicalWidth;
+    screenHeight = kLogicalHeight;
+    settingForcedFullscreen.number = 0;
+    if (forceFullscreen >= 0) {
+        settingFullscreen.number = float(forceFullscreen);
+        return;
+    }
+    for (const auto& size : kWindowSizes) {
+        screenWidth = size[0];
+        screenHeight = size[1];
+        if (window->fits(screenWidth, screenHeight)) return;
+    }
+    if (!fullscreenWanted()) {
+        settingFullscreen.number = 1;
+        settingForcedFullscreen.number = 1;
     }
 }
 
 bool HoGame::initialize() {
+    KSystem::logMessage("System: using OpenGL renderer");
     window = std::make_unique<KWindow>(*windowBackend);
-    screenWidth = kLogicalWidth;
-    screenHeight = kLogicalHeight;
-    settingForcedFullscreen.number = 0;
+    window->aspectMode = forceAspectRatio >= 0 ? forceAspectRatio
+                                               : int32_t(std::lround(settingAspectRatio.number));
+    fitScreenSize();
     if (!window->create(screenWidth, screenHeight, kLogicalWidth, kLogicalHeight,
                         gameTitle.c_str(), iconId)) {
-        KSystem::logMessage("Game: window backend '%s' could not open, ERROR",
-                            windowBackend->name);
         return false;
     }
-    clientWidth.number = float(window->width());
-    clientHeight.number = float(window->height());
-    gameAreaWidth.number = float(window->width());
-    gameAreaHeight.number = float(window->height());
+    if (fullscreenWanted()) window->setFullscreen(true);
+    copyWindowMetrics();
     window->setEventCallback(onWindowEvent);
     window->setMaxFrameRate(0);
     KSystem::logMessage("setMaxFrameRate: ok");
     return true;
+}
+
+void HoGame::copyWindowMetrics() {
+    clientWidth.number = float(window->width());
+    clientHeight.number = float(window->height());
+    gameAreaWidth.number = float(window->geometry.gameAreaWidth);
+    gameAreaHeight.number = float(window->geometry.gameAreaHeight);
+}
+
+void HoGame::applyDisplaySettings() {
+    if (!window || !window->isOpen()) return;
+    // Fullscreen that was lost while the game was in the background (the
+    // drawable no longer covers the screen) is entered again.
+    if (fullscreenWanted()) {
+        int32_t width = 0, height = 0;
+        window->screenSize(&width, &height);
+        const KScreenGeometry& g = window->geometry;
+        if (!window->isFullscreen() || g.framebufferWidth != width || g.framebufferHeight != height) {
+            window->setFullscreen(false);
+            window->setFullscreen(true);
+            copyWindowMetrics();
+        }
+    }
+    settingForcedFullscreen.number = 0;
+    if (forceFullscreen >= 0) {
+        settingFullscreen.number = float(forceFullscreen);
+    } else if (settingFullscreen.number <= 0.5f && !window->fits(screenWidth, screenHeight)) {
+        settingFullscreen.number = 1;
+        settingForcedFullscreen.number = 1;
+    }
+    if (settingForcedFullscreen.number > 0.5f) {
+        window->setFullscreen(fullscreenWanted());
+        if (world) world->callGlobalHandler("on_forced_fullscreen_mode", nullptr, 0);
+        copyWindowMetrics();
+    }
+}
+
+// ---- Events ----
+
+void HoGame::handleWindowEvent(const KWindowEvent& event) {
+    HoWorld* w = world.get();
+    if (w == nullptr || !w->inputEnabled) return;
+    const bool listening = !w->paused && !w->exitRequested;
+    switch (event.type) {
+        case K_EVENT_WHEEL:
+            if (listening) w->callScrollHandler(event.wheelDelta);
+            break;
+        case K_EVENT_TEXT:
+            if (listening && w->acceptedCharacters.accepts(event.textCode)) {
+                HoValue code = numberValue(float(event.textCode));
+                w->callGlobalHandler("on_char_event", &code, 1);
+            }
+            break;
+        case K_EVENT_ACTIVATE:
+        case K_EVENT_DEACTIVATE:
+            w->activationQueue.push_back(event.type);
+            handleActivationQueue();
+            break;
+        default:
+            break;
+    }
+}
+
+// Activation events in the order they came. Re-applying the display settings
+// may switch modes, which pumps messages and so may deliver more activation
+// events: those wait in the queue and are handled by this same loop.
+void HoGame::handleActivationQueue() {
+    HoWorld* w = world.get();
+    if (w->handlingActivation) return;
+    w->handlingActivation = true;
+    while (!w->activationQueue.empty()) {
+        const int32_t type = w->activationQueue.front();
+        w->activationQueue.pop_front();
+        if (type == K_EVENT_ACTIVATE) {
+            w->active = true;
+            applyDisplaySettings();
+            w->pollInput(window->input);
+            w->clearInputEdges();
+            window->resetFrameTiming();
+        } else {
+            w->active = false;
+            w->paused = true;
+        }
+    }
+    w->handlingActivation = false;
+}
+
+// ---- The pointer ----
+
+void HoGame::showPointer() {
+    if (world) {
+        pointerDisplay_.systemCursor =
+            forceCustomCursor == 0 || (forceCustomCursor < 0 && settingHardwareCursor.number > 0.5f);
+        pointerDisplay_.hidden.clear();
+        for (const CursorOverride& entry : cursorOverrides) {
+            if (entry.name != nullptr && !entry.visible) pointerDisplay_.hidden.push_back(entry.name);
+        }
+        world->showPointer(window.get(), pointerDisplay_);
+        if (rendererReady()) world->spriteBatch.flush();
+    }
+    if (lateHook != nullptr) lateHook(lateHookUser);
 }
 
 // The built-in variables that scripts see of the game object.
@@ -108,12 +243,20 @@ HoBuiltinBindings HoGame::scriptBindings() {
 
 void HoGame::createWorld() {
     world = std::make_unique<HoWorld>();
+    // The game draws its own pointer from the first world on.
+    if (firstWorld) {
+        setSystemCursorCounter(-1);
+        setGameHidesCursor(true);
+    }
+    world->acceptedCharacters.load("data/_interface/fonts");
     world->initializeScripts(scriptBindings());
     world->languageCode = languageCode;
     world->collectorsEdition = ceEdition;
     for (int i = 0; i < kSplashSlots; ++i) world->splashImages[size_t(i)] = splashScreens[i];
     if (worldHook != nullptr) worldHook(world.get(), worldHookUser);
     loadSceneList(*world);
+    readSceneAtlases(*world);
+    world->createPointers(window.get());
     world->initialize(firstWorld);
     firstWorld = false;
     window->resetFrameTiming();
@@ -165,8 +308,8 @@ void HoGame::runFrame() {
         pauseWhenInactive = world->stage == HoWorld::kStagePlaying;
         handleWorldExit();
     }
-    window->frame(pauseWhenInactive, borderColor[0], borderColor[1], borderColor[2], nullptr,
-                  nullptr);
+    window->frame(pauseWhenInactive, borderColor[0], borderColor[1], borderColor[2], drawOverlay,
+                  drawLate);
 }
 
 void HoGame::run() {
@@ -183,6 +326,8 @@ void HoGame::run() {
     shutdown();
 }
 
+// The world goes first (its textures and system cursors need the window), the
+// window last.
 void HoGame::shutdown() {
     world.reset();
     unmountAll();

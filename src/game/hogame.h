@@ -95,6 +95,10 @@ public:
     // Receives every new world after it was created, before its first frame.
     void (*worldHook)(HoWorld* world, void* user) = nullptr;
     void* worldHookUser = nullptr;
+    // Called at the end of every frame's drawing, before the frame is shown (a
+    // tool that takes screenshots reads the finished picture here).
+    void (*lateHook)(void* user) = nullptr;
+    void* lateHookUser = nullptr;
 
     std::unique_ptr<KWindow> window;
     std::unique_ptr<HoWorld> world;
@@ -103,11 +107,29 @@ public:
     // options, display values and parameters bound to the fields below.
     HoBuiltinBindings scriptBindings();
 
+    // Whether fullscreen is wanted: forced on, or not forced and the option set.
+    bool fullscreenWanted() const;
+    // The window size to create: 1280x768, else 1000x600, else 800x480, the first
+    // that fits the screen in a window; fullscreen is forced when none fits.
+    void fitScreenSize();
+    // On every activation: back into fullscreen when it was lost, fullscreen
+    // forced when the window no longer fits the screen.
+    void applyDisplaySettings();
+    // Client and game-area sizes of the window into the script values.
+    void copyWindowMetrics();
+    // The game's window events: the wheel and text for scripts, activation.
+    void handleWindowEvent(const KWindowEvent& event);
+    // The frame's late drawing: the pointer, then what is still batched.
+    void showPointer();
+
 private:
     void createWorld();
     void runFrame();
     void handleWorldExit();
     void changeActivation();
+    void handleActivationQueue();
+
+    HoPointerDisplay pointerDisplay_;
 };
 
 // The game object of the process, null before the entry creates it.

@@ -6,6 +6,7 @@
 
 #include "build_settings.h"
 #include "engine/ksystem.h"
+#include "engine/platform/sdl_window.h"
 #include "engine/resource_archive.h"
 #include "game/hogame.h"
 #include "script/startup_names.h"
@@ -160,6 +161,11 @@ int runEntry(const std::vector<std::string>& words, int64_t frameLimit) {
     mountArchive(archive.c_str(), archivePassword(game->ceEdition, game->surveyEdition));
     readLanguageAndTitle(*game);
 
+    if (sdlDisplayAvailable()) {
+        game->windowBackend = &sdlWindowBackend();
+    } else {
+        KSystem::logMessage("System: no display found, running without a window");
+    }
     game->run();
     gGame = nullptr;
     return 0;

@@ -1,5 +1,6 @@
 // The resource cache: per-kind hash tables and pools, the creation-order list,
-// reference counting with deferred loads, and the records of the media kinds.
+// reference counting with deferred loads, and the records of the media kinds other
+// than textures (texture.cpp).
 #include "media/resource_cache.h"
 
 #include <array>
@@ -67,11 +68,6 @@ bool isReloadableKind(HoResourceKind kind) {
 bool HoResource::fileExists() const {
     KResourceInfo info;
     return getResourceInfo(name, &info) && !info.isFolder;
-}
-
-bool HoTexture::load() {
-    fileFound = fileExists();
-    return fileFound;
 }
 
 bool HoParticleSystem::load() {

@@ -31,6 +31,7 @@ inline constexpr size_t kRecordsPerBlock = 100;
 
 class HoResourceCache;
 class HoConfiguration;
+class KTexture;
 
 enum class HoResourceKind : uint8_t {
     texture = 1,
@@ -74,15 +75,21 @@ protected:
     bool fileExists() const;
 };
 
-// An image. A sub-image of an atlas forwards its references to its page and is never
-// loaded itself. Until images are decoded, `load` only checks that the file exists.
+// A picture. It owns at most one KTexture, made by `load` and destroyed by `unload`,
+// `purge` and the destructor. A sub-image of an atlas is a rectangle of its page's
+// pixels: it forwards its references to its page, holds no KTexture and is never
+// loaded itself. The operations are in texture.cpp, with the drawing functions.
 class HoTexture : public HoResource {
 public:
+    ~HoTexture() override;
+    // Makes the KTexture from the file of the record's name (only its size while the
+    // renderer is not up). False, holding none, when the file is missing or does
+    // not decode, and always for a sub-image.
     bool load() override;
-    void unload() override { fileFound = false; }
-    void purge() override { fileFound = false; }
+    void unload() override;
+    void purge() override;
 
-    bool fileFound = false;  // stands for the GPU texture while there is none
+    KTexture* texture = nullptr;  // owned; null while not loaded or after a failed load
     HoTexture* atlasPage = nullptr;
     float atlasX = 0, atlasY = 0, atlasWidth = 0, atlasHeight = 0;
 };

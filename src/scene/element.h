@@ -176,6 +176,7 @@ struct HoElement {
     bool modified = false;
     bool updatedThisStep = false;
     bool hasTask = false;  // named by a task declaration
+    bool pointerImage = false;  // a pointer of the pointers scene: drawn only as the pointer
 
     // ---- Pointer ----
     std::vector<HoHotspot*> hotspots;  // the hit shape, at most kMaxHotspots

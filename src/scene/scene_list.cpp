@@ -7,6 +7,7 @@
 #include "engine/resource_archive.h"
 #include "media/config_file.h"
 #include "media/resource_cache.h"
+#include "media/texture.h"
 #include "scene/scene_loader.h"
 #include "scene/world.h"
 
@@ -139,6 +140,7 @@ void loadSceneList(HoWorld& world) {
     world.pointer.takenOffsetY = game.number(intern("taken_offset_y"), 0);
     world.pointer.takenOffsetZ = game.number(intern("taken_offset_z"), 10000);
     world.pointer.takenScale = game.number(intern("taken_scale"), 1);
+    world.hudPointerScale = game.number(intern("hud_pointer_scale"), 1);
     attachSceneFiles(world, root);
     KResourceBuffer list;
     if (loadResource("data/scenes.cfg", &list)) {
@@ -153,4 +155,14 @@ void loadSceneList(HoWorld& world) {
     }
     world.recordSpecialScenes();
     recordGlobalTemplates(world);
+}
+
+void readSceneAtlases(HoWorld& world) {
+    std::vector<HoAtlasScene> scenes;
+    scenes.reserve(world.scenes().size());
+    for (const HoScene* scene : world.scenes()) {
+        if (scene->isRoot || scene->path == nullptr || scene->name == nullptr) continue;
+        scenes.push_back({scene->path->name, scene->name->name});
+    }
+    readAtlases(world.resources(), scenes);
 }

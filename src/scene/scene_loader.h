@@ -23,6 +23,9 @@ inline constexpr const char* kScenePlatform = "win";
 // usable line of data/scenes.cfg, the special scenes and the global templates.
 // Requires HoWorld::initializeScripts. A missing scenes.cfg leaves the root alone.
 void loadSceneList(HoWorld& world);
+// Registers the atlas pages and sub-images of every listed scene (after
+// loadSceneList; nothing is loaded).
+void readSceneAtlases(HoWorld& world);
 
 // Creates one listed scene (HoWorld::createScene) and gives it its
 // configuration and script source. Null when the world has no runtime.

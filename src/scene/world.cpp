@@ -119,9 +119,12 @@ void printScene(const HoValue& value, std::string& text) {
 }  // namespace
 
 HoWorld::HoWorld()
-    : pools_(std::make_unique<Pools>()), resources_(std::make_unique<HoResourceCache>()) {}
+    : pools_(std::make_unique<Pools>()), resources_(std::make_unique<HoResourceCache>()) {
+    spriteBatch.setCapacity(kSpriteBatchVertices);
+}
 
 HoWorld::~HoWorld() {
+    destroyPointers();
     // Scenes (with their scripts) and their content go before the runtime whose
     // global script the root uses.
     scenes_.clear();

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -17,12 +18,14 @@
 #include <vector>
 
 #include "engine/block_pool.h"
+#include "engine/kbatch.h"
 #include "engine/kwindow.h"
 #include "media/resource_cache.h"
 #include "scene/element_commands.h"
 #include "scene/scene.h"
 #include "script/builtins.h"
 #include "script/runtime.h"
+#include "ui/accepted_characters.h"
 
 class HoConfiguration;
 class HoResourceCache;
@@ -81,6 +84,23 @@ struct HoPointerState {
     float takenOffsetX = 0, takenOffsetY = 0, takenOffsetZ = 10000, takenScale = 1;
 };
 
+// One pointer of the pointers scene: its name (the element "pointer_click" is
+// the pointer "click"), the element and the system cursor made from the
+// element's .cur file (null when there is none).
+struct HoPointerEntry {
+    HoSymbol* name = nullptr;
+    HoElement* element = nullptr;
+    KCursorHandle cursor = nullptr;
+};
+
+// How the game wants the pointer shown this frame.
+struct HoPointerDisplay {
+    // The system cursor with the pointer's cursor file rather than a drawn image.
+    bool systemCursor = false;
+    // Pointers the game's settings hide in both modes.
+    std::vector<const HoSymbol*> hidden;
+};
+
 class HoWorld {
 public:
     // Length of one logic step of game time in milliseconds.
@@ -90,6 +110,7 @@ public:
     // Start-up stage values.
     static constexpr int32_t kStageSplash = 100;
     static constexpr int32_t kStageFirstLoading = 1;
+    static constexpr int32_t kStageLastLoading = 11;
     static constexpr int32_t kStagePlaying = 0;
 
     HoWorld();
@@ -116,9 +137,13 @@ public:
     // The splash images of the game's splash slots 1..10 (null: empty slot); set
     // before setUpStages.
     std::array<const HoSymbol*, 10> splashImages = {};
-    // Once per frame after the update: the loading screen's state while loading
-    // (the scene drawing is the renderer's).
+    // Once per frame after the update: an identity view with the game area
+    // cleared, then the splash or loading screen, or the scenes; the sprite batch
+    // is flushed at the end. Without a renderer (headless) only the state the
+    // screens keep is updated.
     void render();
+    // The splash image with its fades, or the loading screen (stage 1 and above).
+    void drawStartupScreen(bool drawing);
     // After the scene list exists: the stage, the progress total, the splash
     // textures and the loading scene (loaded, prepared and requested at once).
     void setUpStages();
@@ -159,6 +184,40 @@ public:
     // Consumes a left-button press; true when there was one.
     bool consumeLeftPress();
     HoInputState input;
+    // Activate (13) and deactivate (14) events waiting to be handled, and whether
+    // they are being handled now (an event arriving meanwhile only queues).
+    std::deque<int32_t> activationQueue;
+    bool handlingActivation = false;
+    // Which characters of text input reach on_char_event.
+    HoAcceptedCharacters acceptedCharacters;
+    // Calls on_scroll of the current scene (the global script without one) with
+    // the wheel delta.
+    void callScrollHandler(int32_t delta);
+    // Calls the global script function `name` when the scripts define it.
+    void callGlobalHandler(const char* name, HoValue* arguments, int32_t count);
+
+    // ---- Drawing and the pointer (scene/world_render.cpp) ----
+
+    // Quads of the world's drawing: 6144 vertices.
+    static constexpr int32_t kSpriteBatchVertices = 6144;
+    KBatch spriteBatch;
+    // After the bars of the frame: the fade of a scene switch, the pause notice
+    // and the pointers scene.
+    void drawOverlay();
+    // Reads the pointers scene: its Current_pointer and Prev_pointer, and one
+    // entry per "pointer_" element with the system cursor of data/<name>.cur
+    // made in `window` (none without a window). The scene's on_pointer_changed
+    // is called whenever Current_pointer changes.
+    void createPointers(KWindow* window);
+    // The name of the pointer this frame: "wait", "click", a name the variable
+    // Pointer holds, or the empty name for none.
+    HoSymbol* choosePointerName();
+    // Once per frame after the overlay: Current_pointer and Prev_pointer, then
+    // the system cursor or the drawn pointer image.
+    void showPointer(KWindow* window, const HoPointerDisplay& display);
+    const std::vector<HoPointerEntry>& pointers() const { return pointers_; }
+    // The size of the drawn pointer (game.cfg hud_pointer_scale).
+    float hudPointerScale = 1;
 
     // ---- Scripts ----
 
@@ -356,6 +415,9 @@ private:
     void dropTakenObject();
     void startTheGame();
     void setStage(int32_t next);
+    void showPauseNotice();
+    void destroyPointers();
+    void drawPointerImage(const KWindow& window, const HoPointerEntry& entry);
 
     int32_t transitionState_ = 0;
     int32_t transitionCounter_ = 0;
@@ -376,6 +438,10 @@ private:
     void* traceUser_ = nullptr;
     std::vector<HoScene*> activeScratch_;
     HoPendingWalk pendingWalk_;
+    std::vector<HoPointerEntry> pointers_;
+    KWindow* cursorWindow_ = nullptr;  // where the pointers' system cursors were made
+    HoValue* currentPointer_ = nullptr;
+    HoValue* previousPointer_ = nullptr;
 
     double speed() const;
     HoScene* newScene(const HoSceneSetup& setup, HoScript* script);

@@ -12,6 +12,7 @@
 #include "engine/ksystem.h"
 #include "engine/resource_archive.h"
 #include "media/resource_cache.h"
+#include "media/texture.h"
 #include "scene/scene_loader.h"
 #include "scene/scene_update.h"
 #include "scene/world.h"
@@ -215,7 +216,9 @@ void HoWorld::updateStartupScreen() {
     HoElement* bar = loadingScene->findElement(intern("bar"));
     HoElement* glow = loadingScene->findElement(intern("glow"));
     HoElement* prompt = loadingScene->findElement(intern("loading_continue"));
-    const float w = kNoTextureWidth;
+    const float w = bar != nullptr && bar->image.texture != nullptr
+                        ? textureSize(bar->image.texture).width
+                        : kNoTextureWidth;
     if (bar != nullptr) {
         const float crop = stage == 11 ? 0.0f : w * r - w;
         if (HoValue* offset = bar->properties.findProperty(intern("crop_offset_x"), true)) {
@@ -231,21 +234,6 @@ void HoWorld::updateStartupScreen() {
     loadingScene->stepping = true;
     stepScene(loadingScene, true);
     if (stage == 11 && prompt != nullptr && !prompt->visible) showElement(prompt);
-}
-
-void HoWorld::render() {
-    if (stage >= kStageFirstLoading && stage < kStageSplash) updateStartupScreen();
-    // The pause notice of the pointers scene shows exactly while the world is
-    // paused: in play, and during the splash screens.
-    if (pointersScene != nullptr && (stage == kStagePlaying || stage >= kStageSplash)) {
-        static HoSymbol* const kPauseNames[] = {intern("paused"), intern("paused_text")};
-        for (HoSymbol* name : kPauseNames) {
-            HoElement* element = pointersScene->findElement(name);
-            if (element == nullptr || element->visible == paused) continue;
-            if (paused) showElement(element);
-            else hideElement(element);
-        }
-    }
 }
 
 // ---- Restart and quit ----

@@ -444,6 +444,13 @@ HoFunction* findFunction(HoScript* script, HoSymbol* name) {
                : nullptr;
 }
 
+HoFunction* definedFunction(HoScript* script, HoSymbol* name) {
+    const HoValue* value = findVariable(script, HO_KIND_FUNCTION, name, nullptr, nullptr, false);
+    if (value == nullptr || value->type != HoValueType::function) return nullptr;
+    auto* function = static_cast<HoFunction*>(value->object);
+    return function->defined || function->native ? function : nullptr;
+}
+
 HoTask* findTask(HoScript* script, HoSymbol* name) {
     const HoValue* value = findVariable(script, HO_KIND_TASK, name, nullptr, nullptr, true);
     return value != nullptr && value->type == HoValueType::task

@@ -39,6 +39,9 @@ void checkScript(HoScript* script);
 // missing (unless the game has started).
 HoFunction* findFunction(HoScript* script, HoSymbol* name);
 HoTask* findTask(HoScript* script, HoSymbol* name);
+// The function `name` of `script` when the script defines it; creates nothing,
+// so an optional hook that a game leaves out is not reported as missing.
+HoFunction* definedFunction(HoScript* script, HoSymbol* name);
 HoSignal* findSignal(HoScript* script, HoSymbol* name);
 
 // The member `name` of an object value: built-in properties of functions, tasks,

@@ -15,9 +15,13 @@ namespace {
 
 class ResourceCache : public MediaTest {
 protected:
-    // Writes an (empty-content) image file so that a texture's load finds it.
+    // Writes a 1×1 DDS image (magic, 124-byte header, one 32-bit pixel) that a
+    // texture's load decodes.
     std::string image(const std::string& name) {
-        write(name, "image bytes");
+        std::string file = "DDS " + std::string(124, '\0') + std::string("\xFF\0\0\xFF", 4);
+        file[12] = file[16] = 1;  // height, width
+        file[88] = 32;            // bits per pixel
+        write(name, file);
         return name;
     }
 
@@ -125,13 +129,13 @@ TEST_F(ResourceCache, SoundClassesComeFromTheNamePrefix) {
 
 // ---- Loading and reference counts ----
 
-TEST_F(ResourceCache, LoadingOnlyFindsExistingFilesForNow) {
+TEST_F(ResourceCache, LoadingNeedsAnExistingFile) {
     write("data/snd/_sounds/m_theme.ogg", "ogg");
     write("data/s/fire_loop.ogv", "ogv");
     write("data/folder/inner.txt", "x");
-    EXPECT_TRUE(cache.getTexture(image("data/i.png"), true, true)->fileFound);
-    EXPECT_FALSE(cache.getTexture("data/missing.png", true, true)->fileFound);
-    EXPECT_FALSE(cache.getTexture("data/folder", true, true)->fileFound);
+    EXPECT_NE(cache.getTexture(image("data/i.dds"), true, true)->texture, nullptr);
+    EXPECT_EQ(cache.getTexture("data/missing.png", true, true)->texture, nullptr);
+    EXPECT_EQ(cache.getTexture("data/folder", true, true)->texture, nullptr);
     HoSoundFile* sound = cache.getSound("data/snd/_sounds/m_theme.ogg");
     cache.acquire(sound, true);
     EXPECT_TRUE(sound->fileFound);
@@ -145,14 +149,14 @@ TEST_F(ResourceCache, LoadingOnlyFindsExistingFilesForNow) {
 
 TEST_F(ResourceCache, DeferredAcquiresWaitForThePendingWalk) {
     cache.setDeferLoading(true);
-    HoTexture* later = cache.getTexture(image("later.png"), true, false);
-    HoTexture* now = cache.getTexture(image("now.png"), true, true);
+    HoTexture* later = cache.getTexture(image("later.dds"), true, false);
+    HoTexture* now = cache.getTexture(image("now.dds"), true, true);
     EXPECT_TRUE(later->isLoadPending());
-    EXPECT_FALSE(later->fileFound);
-    EXPECT_TRUE(now->fileFound);
+    EXPECT_EQ(later->texture, nullptr);
+    EXPECT_NE(now->texture, nullptr);
     EXPECT_FALSE(now->isLoadPending());
     cache.loadPending();
-    EXPECT_TRUE(later->fileFound);
+    EXPECT_NE(later->texture, nullptr);
     EXPECT_FALSE(later->isLoadPending());
     EXPECT_EQ(later->reloadClass(), 0);
 }
@@ -161,12 +165,12 @@ TEST_F(ResourceCache, PendingLoadsRunInSlicesOfSixteen) {
     cache.setDeferLoading(true);
     std::vector<HoTexture*> textures;
     for (int i = 0; i < 40; ++i) {
-        textures.push_back(cache.getTexture(image("t" + std::to_string(i) + ".png"), true, false));
+        textures.push_back(cache.getTexture(image("t" + std::to_string(i) + ".dds"), true, false));
         if (i % 3 == 0) cache.getSound("not pending " + std::to_string(i));
     }
     const auto loaded = [&] {
         int n = 0;
-        for (HoTexture* t : textures) n += t->fileFound ? 1 : 0;
+        for (HoTexture* t : textures) n += t->texture != nullptr ? 1 : 0;
         return n;
     };
     HoPendingWalk walk;
@@ -177,29 +181,29 @@ TEST_F(ResourceCache, PendingLoadsRunInSlicesOfSixteen) {
     EXPECT_TRUE(cache.loadPendingSlice(&walk));
     EXPECT_EQ(loaded(), 40);
     // A record made after the walk ended is found by the next slice.
-    HoTexture* late = cache.getTexture(image("late.png"), true, false);
+    HoTexture* late = cache.getTexture(image("late.dds"), true, false);
     EXPECT_TRUE(cache.loadPendingSlice(&walk));
-    EXPECT_TRUE(late->fileFound);
+    EXPECT_NE(late->texture, nullptr);
 }
 
 TEST_F(ResourceCache, ReleaseBelowZeroUnloadsAndTheNextAcquireLoads) {
-    HoTexture* texture = cache.getTexture(image("t.png"), false, false);
-    texture->fileFound = true;
+    HoTexture* texture = cache.getTexture(image("t.dds"), false, false);
+    ASSERT_TRUE(texture->load());
     cache.release(texture);
     EXPECT_EQ(texture->references, -1);
-    EXPECT_FALSE(texture->fileFound);
+    EXPECT_EQ(texture->texture, nullptr);
     cache.acquire(texture, true);
     EXPECT_EQ(texture->references, 0);
-    EXPECT_TRUE(texture->fileFound);
+    EXPECT_NE(texture->texture, nullptr);
 }
 
 TEST_F(ResourceCache, OnlyTheFirstAcquireLoadsAndTheLastReleaseUnloads) {
-    HoTexture* texture = cache.getTexture(image("t.png"), true, true);
+    HoTexture* texture = cache.getTexture(image("t.dds"), true, true);
     cache.acquire(texture, true);
     cache.release(texture);
-    EXPECT_TRUE(texture->fileFound);
+    EXPECT_NE(texture->texture, nullptr);
     cache.release(texture);
-    EXPECT_FALSE(texture->fileFound);
+    EXPECT_EQ(texture->texture, nullptr);
     EXPECT_EQ(texture->references, 0);
 }
 
@@ -213,12 +217,12 @@ TEST_F(ResourceCache, SubImagesForwardTheirReferencesToTheirPage) {
     cache.acquire(a, true);
     cache.acquire(b, true);
     EXPECT_EQ(page->references, 2);
-    EXPECT_TRUE(page->fileFound);
-    EXPECT_FALSE(a->fileFound);
+    EXPECT_NE(page->texture, nullptr);
+    EXPECT_EQ(a->texture, nullptr);
     cache.release(a);
-    EXPECT_TRUE(page->fileFound);
+    EXPECT_NE(page->texture, nullptr);
     cache.release(b);
-    EXPECT_FALSE(page->fileFound);
+    EXPECT_EQ(page->texture, nullptr);
     EXPECT_EQ(page->references, 0);
 }
 
@@ -264,7 +268,7 @@ TEST_F(ResourceCache, AParticleSystemAcquiresAndReleasesItsTexturesEveryTime) {
 
 TEST_F(ResourceCache, UnloadAllAndReloadAllTouchOnlyReferencedReloadableRecords) {
     write("p.particles", "E 5\n");
-    HoTexture* texture = cache.getTexture(image("t.png"), true, true);
+    HoTexture* texture = cache.getTexture(image("t.dds"), true, true);
     HoParticleSystem* system = cache.getParticleSystem("p.particles");
     HoConfiguration* used = cache.getConfiguration(("used.cfg"));
     HoConfiguration* idle = cache.getConfiguration("idle.cfg");
@@ -272,7 +276,7 @@ TEST_F(ResourceCache, UnloadAllAndReloadAllTouchOnlyReferencedReloadableRecords)
     write("used.cfg", "k=1\n");
     write("idle.cfg", "k=1\n");
     cache.unloadAll();
-    EXPECT_TRUE(texture->fileFound);
+    EXPECT_NE(texture->texture, nullptr);
     EXPECT_TRUE(system->loaded);  // a particle system keeps its values
     cache.reloadAll();
     EXPECT_EQ(used->integer(intern("k"), 0), 1);

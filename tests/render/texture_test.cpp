@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <string>
 
+#include "engine/ksystem.h"
 #include "engine/resource_archive.h"
 #include "render/render_test_support.h"
 #include "test_files.h"
@@ -104,6 +105,20 @@ TEST_F(TextureDrawing, AutomaticSizeIsThePowerOfTwoOfTheLargerSide) {
         EXPECT_EQ(t.internalFormat, K_FORMAT_RGBA);
         EXPECT_EQ(t.width, float(c.width));
     }
+}
+
+TEST_F(TextureDrawing, ImageBeyondTheAdapterLimitIsRefusedWithALogLine) {
+    window.driver.maxTextureSize = 64;
+    const std::vector<uint32_t> pixels(100 * 30, argb(255, 255, 0, 0));
+    KTexture t;
+    KSystem::clearLogCapture();
+    EXPECT_FALSE(t.upload(0, pixels.data(), 100, 30, 0));
+    EXPECT_EQ(t.textureId, -1);
+    EXPECT_NE(KSystem::logCapture().find("Texture: a 100x30 image needs a 128x128 texture, larger "
+                                         "than the 64x64 the display adapter supports"),
+              std::string::npos)
+        << KSystem::logCapture();
+    EXPECT_TRUE(t.upload(0, pixels.data(), 64, 30, 0));
 }
 
 TEST_F(TextureDrawing, GivenSizesAreKept) {

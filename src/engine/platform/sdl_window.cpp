@@ -335,7 +335,7 @@ void sdlPump(KWindow* window) {
     if (platform::quitSignalled()) window->requestQuit();
     SDL_Event event;
     while (SDL_PollEvent(&event)) handleEvent(window, event);
-    sampleInput(window);
+    if (window->inputFromDisplay) sampleInput(window);
 }
 
 bool sdlIsForeground(KWindow* window) { return dataOf(window)->focused; }
@@ -406,9 +406,12 @@ bool sdlSetSwapInterval(KWindow*, int32_t interval) {
 void sdlMinimize(KWindow* window) { SDL_MinimizeWindow(dataOf(window)->window); }
 void sdlHide(KWindow* window) { SDL_HideWindow(dataOf(window)->window); }
 
+// Before the window exists its frame is not known yet: 0.
 void sdlFrameSize(const KWindow* window, int32_t* width, int32_t* height) {
     int top = 0, left = 0, bottom = 0, right = 0;
-    if (SDL_GetWindowBordersSize(dataOf(window)->window, &top, &left, &bottom, &right) != 0) {
+    const SdlWindow* data = dataOf(window);
+    if (data == nullptr ||
+        SDL_GetWindowBordersSize(data->window, &top, &left, &bottom, &right) != 0) {
         top = left = bottom = right = 0;
     }
     *width = left + right;
