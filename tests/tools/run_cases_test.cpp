@@ -62,11 +62,11 @@ INSTANTIATE_TEST_SUITE_P(Games, RunCase, testing::ValuesIn(caseNames()),
                              return name;
                          });
 
-// The sample game in demo/ tells its whole tour (every scene, the zoom zone, the
-// puzzle, the restart) within the default 1000 frames, without an error.
+// The sample game in demo/ tells its whole tour (its splash screen, every scene,
+// the zoom zone, the puzzle, the restart) within 1500 frames, without an error.
 TEST(DemoGame, TellsItsWholeTourWithoutErrors) {
     const fs::path root = fs::path(LUMINDRA_TEST_DATA).parent_path().parent_path();
-    const tooltest::ToolResult result = tooltest::runTool(root, "run demo");
+    const tooltest::ToolResult result = tooltest::runTool(root, "run --steps 1500 demo");
     EXPECT_EQ(result.out + "exit " + std::to_string(result.status) + "\n",
               readAll(fs::path(LUMINDRA_TEST_DATA) / "games/demo.expected"))
         << result.err;
