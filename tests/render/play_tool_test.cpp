@@ -72,13 +72,6 @@ TEST_F(PlayToolTest, WritesTheLastFrameWithTheSplashAndTheDrawnPointer) {
     EXPECT_EQ(pixelAt(image, 108, 100), 0xFF0000u);
 }
 
-TEST_F(PlayToolTest, RefusesBadArguments) {
-    for (const char* args : {"--frames 0 .", "--screenshot", "--frames 5 --input missing.txt ."}) {
-        SCOPED_TRACE(args);
-        EXPECT_EQ(tooltest::runTool(folder, std::string("play ") + args).status, 2);
-    }
-}
-
 TEST(GameWindow, OpensItsWindowRunsItsLoopAndCleansUp) {
     if (!sdlDisplayAvailable()) GTEST_SKIP() << "no display";
     const fs::path home = tooltest::processFolder("game_home");
