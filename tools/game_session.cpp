@@ -77,7 +77,8 @@ bool readInputScript(const std::string& path, InputScript* events, std::string* 
         float x = 0, y = 0;
         char* end = nullptr;
         const long long frame = std::strtoll(first.c_str(), &end, 10);
-        const bool parsed = *end == '\0' && frame >= 1 && (words >> action >> x >> y) && !(words >> rest);
+        const bool parsed =
+            *end == '\0' && frame >= 1 && (words >> action >> x >> y) && !(words >> rest);
         const InputWord* known = nullptr;
         for (const InputWord& entry : kInputWords) {
             if (action == entry.word) known = &entry;
@@ -88,7 +89,8 @@ bool readInputScript(const std::string& path, InputScript* events, std::string* 
             return false;
         }
         events->emplace(frame, InputEvent{known->kind, x, y});
-        if (known->releaseNextFrame) events->emplace(frame + 1, InputEvent{InputEvent::kRelease, x, y});
+        if (known->releaseNextFrame)
+            events->emplace(frame + 1, InputEvent{InputEvent::kRelease, x, y});
     }
     return true;
 }

@@ -122,7 +122,8 @@ int playGame(const std::vector<std::string>& args) {
                                        "; no screenshot was taken");
             return 2;
         }
-        if (!writePngFile(parsed.screenshotPath, shot.pixels.data(), shot.width, shot.height, &error)) {
+        if (!writePngFile(parsed.screenshotPath, shot.pixels.data(), shot.width, shot.height,
+                          &error)) {
             printToolError("play", error);
             return 2;
         }

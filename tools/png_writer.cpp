@@ -44,7 +44,8 @@ bool writePngFile(const std::string& path, const uint32_t* pixels, int32_t width
     // Rows are the words' bytes as they lie in memory: blue, green, red, alpha.
     std::vector<png_bytep> rows(static_cast<size_t>(height));
     for (int32_t y = 0; y < height; ++y) {
-        rows[size_t(y)] = reinterpret_cast<png_bytep>(const_cast<uint32_t*>(pixels + size_t(y) * size_t(width)));
+        rows[size_t(y)] =
+            reinterpret_cast<png_bytep>(const_cast<uint32_t*>(pixels + size_t(y) * size_t(width)));
     }
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);

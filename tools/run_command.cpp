@@ -48,7 +48,8 @@ RunArgs parseRunArgs(const std::vector<std::string>& args) {
             parsed.trace = true;
         } else if (word == "--steps") {
             char* end = nullptr;
-            const long long n = i + 1 < args.size() ? std::strtoll(args[i + 1].c_str(), &end, 10) : -1;
+            const long long n =
+                i + 1 < args.size() ? std::strtoll(args[i + 1].c_str(), &end, 10) : -1;
             if (i + 1 >= args.size() || args[i + 1].empty() || *end != '\0' || n < 0) {
                 parsed.error = "--steps needs a count of 0 or more";
             } else {

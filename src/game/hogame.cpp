@@ -122,7 +122,8 @@ void HoGame::applyDisplaySettings() {
         int32_t width = 0, height = 0;
         window->screenSize(&width, &height);
         const KScreenGeometry& g = window->geometry;
-        if (!window->isFullscreen() || g.framebufferWidth != width || g.framebufferHeight != height) {
+        if (!window->isFullscreen() || g.framebufferWidth != width ||
+            g.framebufferHeight != height) {
             window->setFullscreen(false);
             window->setFullscreen(true);
             copyWindowMetrics();
@@ -197,10 +198,13 @@ void HoGame::handleActivationQueue() {
 void HoGame::showPointer() {
     if (world) {
         pointerDisplay_.systemCursor =
-            forceCustomCursor == 0 || (forceCustomCursor < 0 && settingHardwareCursor.number > 0.5f);
+            forceCustomCursor == 0 ||
+            (forceCustomCursor < 0 && settingHardwareCursor.number > 0.5f);
         pointerDisplay_.hidden.clear();
         for (const CursorOverride& entry : cursorOverrides) {
-            if (entry.name != nullptr && !entry.visible) pointerDisplay_.hidden.push_back(entry.name);
+            if (entry.name != nullptr && !entry.visible) {
+                pointerDisplay_.hidden.push_back(entry.name);
+            }
         }
         world->showPointer(window.get(), pointerDisplay_);
         if (rendererReady()) world->spriteBatch.flush();

@@ -37,7 +37,7 @@ struct HoImageRef {
     int8_t rows = 0;
     int8_t firstFrame = 0;       // frame shown at time 0
     float framesPerSecond = 0;
-    int32_t pause = 0;           // hundredths of stillness per cycle: > 0 at its start, < 0 at its end
+    int32_t pause = 0;  // hundredths of stillness per cycle: > 0 at its start, < 0 at its end
     HoTexture* texture = nullptr;
 };
 

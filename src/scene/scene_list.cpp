@@ -36,7 +36,8 @@ std::string parentNameOf(std::string_view folder) {
     if (last == std::string_view::npos) return {};
     const std::string_view head = folder.substr(0, last);
     const size_t before = head.rfind('/');
-    const std::string_view component = before == std::string_view::npos ? head : head.substr(before + 1);
+    const std::string_view component =
+        before == std::string_view::npos ? head : head.substr(before + 1);
     if (component != "ho" || before == std::string_view::npos) return std::string(component);
     const std::string_view rest = head.substr(0, before);
     const size_t start = rest.rfind('/');

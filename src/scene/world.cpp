@@ -54,7 +54,8 @@ HoValue* HoWorld::ScriptHost::objectMember(const HoValue& object, HoSymbol* name
     if (object.object == nullptr) return nullptr;
     switch (object.type) {
         case HoValueType::element:
-            member = elementMember(static_cast<HoElement*>(object.object), name, forWriting, &refused);
+            member =
+                elementMember(static_cast<HoElement*>(object.object), name, forWriting, &refused);
             break;
         case HoValueType::group:
             member = groupMember(static_cast<HoGroup*>(object.object), name, forWriting, &refused);

@@ -65,7 +65,9 @@ void HoWorld::drawStartupScreen(bool drawing) {
         drawTextureStretched(spriteBatch, splash, 0, 0, kScreenWidth, kScreenHeight, 1);
         float black = 0;
         if (splashTicks < kSplashFadedIn) black = 1 - 0.01f * float(splashTicks);
-        if (splashTicks > kSplashFadeOut) black = std::min(0.01f * float(splashTicks - kSplashFadeOut), 1.0f);
+        if (splashTicks > kSplashFadeOut) {
+            black = std::min(0.01f * float(splashTicks - kSplashFadeOut), 1.0f);
+        }
         spriteBatch.flush();
         fillScreen(0, 0, 0, black);
         return;
@@ -119,7 +121,8 @@ void HoWorld::createPointers(KWindow* window) {
         findVariable(script, HO_KIND_PLAIN, intern("Prev_pointer"), nullptr, nullptr, true);
     pointers_.reserve(10);
     for (HoElement* element : pointersScene->elements) {
-        if (element == nullptr || element->name == nullptr || !startsWith(element->name, kPointerPrefix)) {
+        if (element == nullptr || element->name == nullptr ||
+            !startsWith(element->name, kPointerPrefix)) {
             continue;
         }
         // The pointer is known by the rest of its name ("pointer_click" is the
@@ -134,7 +137,9 @@ void HoWorld::createPointers(KWindow* window) {
 
 void HoWorld::destroyPointers() {
     for (HoPointerEntry& entry : pointers_) {
-        if (entry.cursor != nullptr && cursorWindow_ != nullptr) cursorWindow_->destroyCursor(entry.cursor);
+        if (entry.cursor != nullptr && cursorWindow_ != nullptr) {
+            cursorWindow_->destroyCursor(entry.cursor);
+        }
     }
     pointers_.clear();
 }
@@ -193,7 +198,9 @@ void HoWorld::showPointer(KWindow* window, const HoPointerDisplay& display) {
     }
     setSystemCursorCounter(-1);
     setGameHidesCursor(true);
-    if (!display.systemCursor && entry != nullptr && rendererReady()) drawPointerImage(*window, *entry);
+    if (!display.systemCursor && entry != nullptr && rendererReady()) {
+        drawPointerImage(*window, *entry);
+    }
 }
 
 // The pointer element's current frame with its pivot on the pointer, as large
@@ -210,7 +217,8 @@ void HoWorld::drawPointerImage(const KWindow& window, const HoPointerEntry& entr
     const float bottom = std::round(pointer.y - element.pivotY * height + height);
     const KPoint corners[4] = {{left, top}, {right, top}, {right, bottom}, {left, bottom}};
     const KSourceRect source{frame.x, frame.y, frame.x + frame.width, frame.y + frame.height};
-    drawTexture(spriteBatch, element.image.texture, K_BLEND_MODE_NORMAL, source, HoColour{}, corners);
+    drawTexture(spriteBatch, element.image.texture, K_BLEND_MODE_NORMAL, source, HoColour{},
+                corners);
 }
 
 // ---- Events the window hands to scripts ----

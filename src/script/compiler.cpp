@@ -814,7 +814,8 @@ std::vector<HoValue> taskElements(HoScript* script, HoStatement* statement, HoTa
             continue;  // an empty element list: a task without element
         }
         HoScriptHost::ElementInfo info;
-        const bool known = member->type == HoValueType::element && host->elementInfo(*member, &info);
+        const bool known =
+            member->type == HoValueType::element && host->elementInfo(*member, &info);
         if (!known || info.sceneScript != script) {
             declarationError(script, statement,
                              "Invalid element in script %s, task %s - scene %s, element %s",

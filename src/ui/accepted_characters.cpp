@@ -6,7 +6,8 @@
 #include "engine/utf.h"
 #include "media/config_file.h"
 
-HoAcceptedCharacters::HoAcceptedCharacters() : flags_(std::make_unique<std::bitset<kCodePoints>>()) {
+HoAcceptedCharacters::HoAcceptedCharacters()
+    : flags_(std::make_unique<std::bitset<kCodePoints>>()) {
     for (uint32_t c = ' '; c <= '~'; ++c) flags_->set(c);
 }
 

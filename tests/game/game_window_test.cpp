@@ -184,7 +184,8 @@ protected:
         testfiles::writeBytes(folder / "data/startup/_startup.scene", "V 1\nO root\n");
         testfiles::writeBytes(folder / "data/startup/_startup.script", "");
         for (const char* name : {"common_all", "common_all_post"}) {
-            testfiles::writeBytes(folder / "data/_interface/_scripts" / (std::string(name) + ".script"), "");
+            testfiles::writeBytes(
+                folder / "data/_interface/_scripts" / (std::string(name) + ".script"), "");
         }
         testfiles::writeBytes(folder / "data/_interface/_game.script",
                               "fun on_scroll %delta {\n    print scroll %delta\n}\n"

@@ -20,8 +20,9 @@ protected:
         for (const char* name : {"pointer_click", "pointer_look", "paused"}) {
             scenes.world.createElement(pointers, nullptr, intern(name));
         }
-        scenes.run(pointers,
-                   "fun on_pointer_changed {\n    print now #Current_pointer was #Prev_pointer\n}\n");
+        scenes.run(
+            pointers,
+            "fun on_pointer_changed {\n    print now #Current_pointer was #Prev_pointer\n}\n");
         world().createPointers(nullptr);
         world().stage = HoWorld::kStagePlaying;
         world().playScene = scenes.topScene("hall");

@@ -36,7 +36,8 @@ TEST_F(PlayTool, RefusesBadArguments) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
-        const tooltest::ToolResult result = tooltest::runTool(folder, std::string("play ") + c.args);
+        const tooltest::ToolResult result =
+            tooltest::runTool(folder, std::string("play ") + c.args);
         EXPECT_EQ(result.status, 2);
         EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
     }
