@@ -1,7 +1,6 @@
 // The "play" subcommand: plays a game folder in its real window (a display is
 // needed), with a fixed frame time and input read from a file, and writes the
 // last frame as a PNG.
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -49,13 +48,8 @@ PlayArgs parsePlayArgs(const std::vector<std::string>& args) {
         if (word == "--help" || word == "-h") {
             parsed.help = true;
         } else if (word == "--frames") {
-            char* end = nullptr;
-            const long long n = hasValue ? std::strtoll(args[i + 1].c_str(), &end, 10) : -1;
-            if (!hasValue || args[i + 1].empty() || *end != '\0' || n < 1) {
+            if (!hasValue || !parseCount(args[++i], &parsed.frames) || parsed.frames < 1) {
                 parsed.error = "--frames needs a count of 1 or more";
-            } else {
-                parsed.frames = n;
-                ++i;
             }
         } else if (word == "--input") {
             if (!hasValue) parsed.error = "--input needs a file";

@@ -1,7 +1,6 @@
 // The "run" subcommand: plays a game folder headless, as the game runs (splash
 // and loading stages included), with a fixed frame time and input read from a
 // file, printing what the scripts print and report.
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -47,14 +46,8 @@ RunArgs parseRunArgs(const std::vector<std::string>& args) {
         } else if (word == "--trace") {
             parsed.trace = true;
         } else if (word == "--steps") {
-            char* end = nullptr;
-            const long long n =
-                i + 1 < args.size() ? std::strtoll(args[i + 1].c_str(), &end, 10) : -1;
-            if (i + 1 >= args.size() || args[i + 1].empty() || *end != '\0' || n < 0) {
+            if (i + 1 >= args.size() || !parseCount(args[++i], &parsed.frames)) {
                 parsed.error = "--steps needs a count of 0 or more";
-            } else {
-                parsed.frames = n;
-                ++i;
             }
         } else if (word == "--input") {
             if (i + 1 >= args.size()) parsed.error = "--input needs a file";

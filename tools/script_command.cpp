@@ -1,7 +1,6 @@
 // The "script" subcommand: compiles and runs one script file in a world without
 // a display and prints its errors and print lines.
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -41,14 +40,6 @@ struct ScriptArgs {
     bool help = false;
     std::string error;
 };
-
-bool parseCount(const std::string& text, int64_t* value) {
-    char* end = nullptr;
-    const long long parsed = std::strtoll(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || parsed < 0) return false;
-    *value = parsed;
-    return true;
-}
 
 ScriptArgs parseScriptArgs(const std::vector<std::string>& args) {
     ScriptArgs parsed;

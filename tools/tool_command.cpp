@@ -2,6 +2,7 @@
 #include "tool_command.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 ParsedArgs parseArchiveArgs(const std::vector<std::string>& args) {
     ParsedArgs parsed;
@@ -27,4 +28,12 @@ ParsedArgs parseArchiveArgs(const std::vector<std::string>& args) {
 
 void printToolError(const char* command, const std::string& message) {
     std::fprintf(stderr, "lumindra-tools %s: %s\n", command, message.c_str());
+}
+
+bool parseCount(const std::string& text, int64_t* value) {
+    char* end = nullptr;
+    const long long parsed = std::strtoll(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || parsed < 0) return false;
+    *value = parsed;
+    return true;
 }

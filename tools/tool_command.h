@@ -2,6 +2,7 @@
 // a one-line summary, its usage text and its function.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -42,6 +43,10 @@ struct ParsedArgs {
 
 // Parses "--password P", "--help" and positional words.
 ParsedArgs parseArchiveArgs(const std::vector<std::string>& args);
+
+// A whole word of decimal digits, 0 or more, into `value`; false (value
+// untouched) for anything else.
+bool parseCount(const std::string& text, int64_t* value);
 
 // Prints "lumindra-tools NAME: message" on standard error.
 void printToolError(const char* command, const std::string& message);

@@ -111,6 +111,12 @@ public:
     static constexpr int32_t kStageSplash = 100;
     static constexpr int32_t kStageFirstLoading = 1;
     static constexpr int32_t kStageLastLoading = 11;
+    // Splash ticks: each image shows for kSplashTicks, fading in until
+    // kSplashShownFrom and out from kSplashShownUntil; a click only skips it
+    // while it is fully shown.
+    static constexpr int32_t kSplashTicks = 400;
+    static constexpr int32_t kSplashShownFrom = 100;
+    static constexpr int32_t kSplashShownUntil = 300;
     static constexpr int32_t kStagePlaying = 0;
 
     HoWorld();

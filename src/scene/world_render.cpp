@@ -21,22 +21,10 @@ namespace {
 
 constexpr float kScreenWidth = 1280;
 constexpr float kScreenHeight = 768;
-// Splash ticks: the image fades in until kFadedIn and out from kFadeOut on.
-constexpr int32_t kSplashFadedIn = 100;
-constexpr int32_t kSplashFadeOut = 300;
 // The loading screen fades in over the first tenth of the progress.
 constexpr float kLoadingFadeEnd = 0.1f;
 // Elements of the pointers scene with this prefix are the pointers.
 constexpr std::string_view kPointerPrefix = "pointer_";
-
-bool startsWith(const HoSymbol* name, std::string_view prefix) {
-    return std::string_view(name->name, size_t(name->length)).starts_with(prefix);
-}
-
-const HoSymbol* symbolOf(const HoValue* value) {
-    if (value == nullptr || value->type != HoValueType::string) return nullptr;
-    return static_cast<const HoSymbol*>(value->object);
-}
 
 // Calls the script function `name` of `script` when the script defines it.
 void callHook(HoScript* script, const char* name, HoValue* arguments, int32_t count) {
@@ -64,9 +52,9 @@ void HoWorld::drawStartupScreen(bool drawing) {
         HoTexture* splash = splashTextures[size_t(std::min(stage - kStageSplash, 9))];
         drawTextureStretched(spriteBatch, splash, 0, 0, kScreenWidth, kScreenHeight, 1);
         float black = 0;
-        if (splashTicks < kSplashFadedIn) black = 1 - 0.01f * float(splashTicks);
-        if (splashTicks > kSplashFadeOut) {
-            black = std::min(0.01f * float(splashTicks - kSplashFadeOut), 1.0f);
+        if (splashTicks < kSplashShownFrom) black = 1 - 0.01f * float(splashTicks);
+        if (splashTicks > kSplashShownUntil) {
+            black = std::min(0.01f * float(splashTicks - kSplashShownUntil), 1.0f);
         }
         spriteBatch.flush();
         fillScreen(0, 0, 0, black);
@@ -121,14 +109,12 @@ void HoWorld::createPointers(KWindow* window) {
         findVariable(script, HO_KIND_PLAIN, intern("Prev_pointer"), nullptr, nullptr, true);
     pointers_.reserve(10);
     for (HoElement* element : pointersScene->elements) {
-        if (element == nullptr || element->name == nullptr ||
-            !startsWith(element->name, kPointerPrefix)) {
-            continue;
-        }
+        if (element == nullptr || element->name == nullptr) continue;
+        const std::string_view elementName(element->name->name, size_t(element->name->length));
+        if (!elementName.starts_with(kPointerPrefix)) continue;
         // The pointer is known by the rest of its name ("pointer_click" is the
         // pointer "click"), which is what the pointer choice names.
         element->pointerImage = true;
-        const std::string_view elementName(element->name->name, size_t(element->name->length));
         const std::string file = "data/" + std::string(elementName) + ".cur";
         KCursorHandle cursor = window != nullptr ? window->loadCursor(file.c_str()) : nullptr;
         pointers_.push_back({intern(elementName.substr(kPointerPrefix.size())), element, cursor});
@@ -150,7 +136,7 @@ HoSymbol* HoWorld::choosePointerName() {
     static HoSymbol* const kNone = intern("");
     if (paused) return kClick;
     if (stage >= kStageSplash) {
-        return splashTicks < kSplashFadedIn || splashTicks >= kSplashFadeOut ? kWait : kClick;
+        return splashTicks < kSplashShownFrom || splashTicks >= kSplashShownUntil ? kWait : kClick;
     }
     if (stage == kStagePlaying) {
         if (playScene == nullptr || switchPending ||

@@ -20,9 +20,6 @@
 
 namespace {
 
-constexpr int32_t kSplashTicks = 400;
-constexpr int32_t kSkipFrom = 100;
-constexpr int32_t kSkipTo = 300;
 constexpr int32_t kUnitsPerScene = 16;
 constexpr size_t kMaxRestartName = 255;
 constexpr float kNoTextureWidth = 1280;
@@ -110,8 +107,9 @@ void HoWorld::stepSplash() {
         if (!paused && !active) paused = true;
         if (paused && consumeLeftPress()) paused = false;
     }
-    if (!paused && splashTicks >= kSkipFrom && splashTicks < kSkipTo && consumeLeftPress()) {
-        splashTicks = kSkipTo;
+    if (!paused && splashTicks >= kSplashShownFrom && splashTicks < kSplashShownUntil &&
+        consumeLeftPress()) {
+        splashTicks = kSplashShownUntil;
     }
     clearInputEdges();
 }

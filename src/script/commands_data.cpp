@@ -25,12 +25,6 @@ void storeNumber(HoValue* target, float number) {
 
 void storeNumber(HoValue* target, double number) { storeNumber(target, float(number)); }
 
-HoSymbol* symbolOf(const HoValue* value) {
-    return value != nullptr && value->type == HoValueType::string
-               ? static_cast<HoSymbol*>(value->object)
-               : nullptr;
-}
-
 std::string_view textOf(const HoSymbol* symbol) {
     return std::string_view(symbol->name, size_t(symbol->length));
 }

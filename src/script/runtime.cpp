@@ -46,12 +46,6 @@ const RuntimeNames& names() {
     return kNames;
 }
 
-HoSymbol* symbolOf(const HoValue* value) {
-    return value != nullptr && value->type == HoValueType::string
-               ? static_cast<HoSymbol*>(value->object)
-               : nullptr;
-}
-
 HoArray* arrayOf(const HoValue* value) {
     if (value == nullptr || value->type != HoValueType::array || value->object == nullptr) {
         return nullptr;

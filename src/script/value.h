@@ -95,6 +95,12 @@ inline HoValue numberValue(float number) { return HoValue{HoValueType::number, n
 inline float numberOr(const HoValue& value, float fallback) {
     return value.type == HoValueType::number ? value.number : fallback;
 }
+// The symbol of a string value; null for anything else (and for null).
+inline HoSymbol* symbolOf(const HoValue* value) {
+    return value != nullptr && value->type == HoValueType::string
+               ? static_cast<HoSymbol*>(value->object)
+               : nullptr;
+}
 
 // The string value of the empty name; returned by failed text operations. Valid
 // for the life of the program.

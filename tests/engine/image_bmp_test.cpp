@@ -67,17 +67,14 @@ std::vector<uint32_t> fromRows(const std::vector<std::string>& rows,
 class Bmp : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        ASSERT_TRUE(magick("-size 37x23 -seed 5 plasma:fractal " + quoted("source.png")));
-        ASSERT_TRUE(magick(quoted("source.png") + " -alpha set -channel A -fx i/w +channel " +
-                           quoted("alpha.png")));
+        ASSERT_TRUE(makePlasmaSources());
     }
-    static fs::path path(const std::string& name) { return workFolder() / name; }
-    static std::string quoted(const std::string& name) { return "'" + path(name).string() + "'"; }
     // Writes `file` from `input` with ImageMagick; `format` may name its writer ("BMP2:").
     static fs::path make(const std::string& input, const std::string& options,
                          const std::string& format, const std::string& file) {
-        EXPECT_TRUE(magick(quoted(input) + " " + options + " " + format + quoted(file))) << file;
-        return path(file);
+        EXPECT_TRUE(magick(quotedPath(input) + " " + options + " " + format + quotedPath(file)))
+            << file;
+        return workPath(file);
     }
 };
 
@@ -190,7 +187,7 @@ TEST_F(Bmp, TopDownRowsDecodeLikeBottomUp) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         const fs::path bottomUp = make(c.input, c.options, "", c.file);
-        const fs::path topDown = path(std::string("td_") + c.file);
+        const fs::path topDown = workPath(std::string("td_") + c.file);
         writeBytes(topDown, storedTopDown(readBytes(bottomUp)));
         const Decoded ours = decodeFile(topDown);
         ASSERT_TRUE(ours.ok) << ours.log;
@@ -245,7 +242,7 @@ TEST_F(Bmp, HandMadeFormats) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const fs::path file = path("hand.bmp");
+        const fs::path file = workPath("hand.bmp");
         writeBytes(file, c.bytes);
         const Decoded ours = decodeFile(file);
         ASSERT_TRUE(ours.ok) << ours.log;

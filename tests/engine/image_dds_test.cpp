@@ -26,12 +26,10 @@ std::string ddsHeader(uint32_t width, uint32_t height, uint32_t formatFlags, con
 
 class Dds : public ::testing::Test {
 protected:
-    static fs::path path(const std::string& name) { return workFolder() / name; }
-    static std::string quoted(const std::string& name) { return "'" + path(name).string() + "'"; }
     static std::string make(const std::string& source, const std::string& options,
                             const std::string& file) {
-        EXPECT_TRUE(magick(source + " " + options + " " + quoted(file))) << file;
-        return readBytes(path(file));
+        EXPECT_TRUE(magick(source + " " + options + " " + quotedPath(file))) << file;
+        return readBytes(workPath(file));
     }
 };
 
@@ -42,13 +40,13 @@ TEST_F(Dds, ThirtyTwoBitPixelsMatchImageMagick) {
     const std::string bytes = make(kAlphaSource, "-define dds:compression=none", "a32.dds");
     ASSERT_EQ(bytes.substr(84, 4), std::string(4, '\0'));
     ASSERT_EQ(uint8_t(bytes[88]), 32);
-    const Decoded ours = decodeFile(path("a32.dds"));
+    const Decoded ours = decodeFile(workPath("a32.dds"));
     ASSERT_TRUE(ours.ok) << ours.log;
     EXPECT_EQ(ours.info.width, 37u);
     EXPECT_EQ(ours.info.height, 23u);
     EXPECT_TRUE(ours.info.hasAlpha);
     EXPECT_TRUE(ours.info.uncompressed);
-    EXPECT_EQ(ours.words, magickPixels(path("a32.dds")).words);
+    EXPECT_EQ(ours.words, magickPixels(workPath("a32.dds")).words);
 }
 
 // Without an alpha mask the fourth byte is still copied as it is; only the flag changes.
@@ -82,7 +80,7 @@ TEST_F(Dds, Dxt5BlocksAreHandedOnCompressed) {
         const std::string bytes = make("-size 16x8 gradient:red-blue -alpha set -channel A -fx i/w +channel",
                                        c.options, c.file);
         ASSERT_EQ(bytes.substr(84, 4), "DXT5");
-        const Decoded ours = decodeFile(path(c.file));
+        const Decoded ours = decodeFile(workPath(c.file));
         ASSERT_TRUE(ours.ok) << ours.log;
         EXPECT_EQ(ours.info.width, 16u);
         EXPECT_EQ(ours.info.height, 8u);

@@ -35,6 +35,12 @@ inline fs::path workFolder() {
     return folder;
 }
 
+// A file of the work folder, and the same path quoted for the shell.
+inline fs::path workPath(const std::string& name) { return workFolder() / name; }
+inline std::string quotedPath(const std::string& name) {
+    return "'" + workPath(name).string() + "'";
+}
+
 using testfiles::readBytes;
 using testfiles::writeBytes;
 
@@ -43,6 +49,14 @@ using testfiles::writeBytes;
 inline bool magick(const std::string& args) {
     const std::string command = std::string(kConvert) + " " + args + " 2>/dev/null";
     return std::system(command.c_str()) == 0;
+}
+
+// The pictures the BMP and TGA writers convert: "source.png", a 37x23 plasma,
+// and "alpha.png", the same with alpha rising from left to right.
+inline bool makePlasmaSources() {
+    return magick("-size 37x23 -seed 5 plasma:fractal " + quotedPath("source.png")) &&
+           magick(quotedPath("source.png") + " -alpha set -channel A -fx i/w +channel " +
+                  quotedPath("alpha.png"));
 }
 
 // Reads a command's whole standard output.

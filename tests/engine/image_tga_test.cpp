@@ -35,17 +35,13 @@ std::string tgaBytes(const TgaParts& s) {
 class Tga : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        ASSERT_TRUE(magick("-size 37x23 -seed 5 plasma:fractal " + quoted("source.png")));
-        ASSERT_TRUE(magick(quoted("source.png") + " -alpha set -channel A -fx i/w +channel " +
-                           quoted("alpha.png")));
+        ASSERT_TRUE(makePlasmaSources());
     }
-    static fs::path path(const std::string& name) { return workFolder() / name; }
-    static std::string quoted(const std::string& name) { return "'" + path(name).string() + "'"; }
     // ImageMagick reads TGA rows in stored order and only records the orientation;
     // -auto-orient applies it.
     static Pixels theirs(const std::string& file) {
-        EXPECT_TRUE(magick(quoted(file) + " -auto-orient " + quoted(file + ".miff")));
-        return magickPixels(path(file + ".miff"));
+        EXPECT_TRUE(magick(quotedPath(file) + " -auto-orient " + quotedPath(file + ".miff")));
+        return magickPixels(workPath(file + ".miff"));
     }
 };
 
@@ -71,13 +67,13 @@ TEST_F(Tga, MatchesImageMagickInEveryFormatItWrites) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        ASSERT_TRUE(magick(quoted(c.input) + " " + c.options + " " + quoted(c.file)));
-        const std::string bytes = readBytes(path(c.file));
+        ASSERT_TRUE(magick(quotedPath(c.input) + " " + c.options + " " + quotedPath(c.file)));
+        const std::string bytes = readBytes(workPath(c.file));
         ASSERT_EQ(uint8_t(bytes[2]), c.type);
         ASSERT_EQ(uint8_t(bytes[16]), c.depth);
         ASSERT_EQ(uint8_t(bytes[17]), c.descriptor);
 
-        const Decoded ours = decodeFile(path(c.file));
+        const Decoded ours = decodeFile(workPath(c.file));
         ASSERT_TRUE(ours.ok) << ours.log;
         const Pixels expected = theirs(c.file);
         EXPECT_EQ(ours.info.width, 37u);
@@ -113,8 +109,8 @@ TEST_F(Tga, FifteenAndSixteenBitsAreShifted) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        writeBytes(path("x16.tga"), tgaBytes(c.parts));
-        const Decoded ours = decodeFile(path("x16.tga"));
+        writeBytes(workPath("x16.tga"), tgaBytes(c.parts));
+        const Decoded ours = decodeFile(workPath("x16.tga"));
         ASSERT_TRUE(ours.ok) << ours.log;
         EXPECT_FALSE(ours.info.hasAlpha);
         std::vector<uint32_t> expected;
@@ -152,8 +148,8 @@ TEST_F(Tga, RunLengthPacketsMatchImageMagick) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        writeBytes(path("hand.tga"), tgaBytes(c.parts));
-        const Decoded ours = decodeFile(path("hand.tga"));
+        writeBytes(workPath("hand.tga"), tgaBytes(c.parts));
+        const Decoded ours = decodeFile(workPath("hand.tga"));
         ASSERT_TRUE(ours.ok) << ours.log;
         EXPECT_EQ(firstDifference(ours.words, theirs("hand.tga").words), "");
     }
