@@ -85,8 +85,7 @@ int runCheck(const std::vector<std::string>& args) {
     HoWorld world;
     world.initializeScripts(game.scriptBindings());
     world.setScriptOutput(printCheckLine, &output);
-    world.languageCode = game.languageCode;
-    world.collectorsEdition = game.ceEdition;
+    world.setEdition(HoWorldEdition{game.languageCode, game.ceEdition});
     HoLoadReport report;
     loadWorld(world, &report);
     std::printf("checked %d scenes, %d errors\n", report.scenes, output.errors);

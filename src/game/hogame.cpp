@@ -1,7 +1,11 @@
 // HoGame: the game object's settings, initialisation, main loop and shutdown.
 #include "game/hogame.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <deque>
+#include <iterator>
 
 #include "build_settings.h"
 #include "engine/krender.h"
@@ -147,21 +151,21 @@ void HoGame::applyDisplaySettings() {
 
 void HoGame::handleWindowEvent(const KWindowEvent& event) {
     HoWorld* w = world.get();
-    if (w == nullptr || !w->inputEnabled) return;
-    const bool listening = !w->paused && !w->exitRequested;
+    if (w == nullptr || !w->input().enabled()) return;
+    const bool listening = !w->input().paused() && !w->startup().exitRequested();
     switch (event.type) {
         case K_EVENT_WHEEL:
             if (listening) w->callScrollHandler(event.wheelDelta);
             break;
         case K_EVENT_TEXT:
-            if (listening && w->acceptedCharacters.accepts(event.textCode)) {
+            if (listening && w->input().acceptedCharacters().accepts(event.textCode)) {
                 HoValue code = numberValue(float(event.textCode));
                 w->callGlobalHandler("on_char_event", &code, 1);
             }
             break;
         case K_EVENT_ACTIVATE:
         case K_EVENT_DEACTIVATE:
-            w->activationQueue.push_back(event.type);
+            w->input().activationQueue().push_back(event.type);
             handleActivationQueue();
             break;
         default:
@@ -173,24 +177,25 @@ void HoGame::handleWindowEvent(const KWindowEvent& event) {
 // may switch modes, which pumps messages and so may deliver more activation
 // events: those wait in the queue and are handled by this same loop.
 void HoGame::handleActivationQueue() {
-    HoWorld* w = world.get();
-    if (w->handlingActivation) return;
-    w->handlingActivation = true;
-    while (!w->activationQueue.empty()) {
-        const int32_t type = w->activationQueue.front();
-        w->activationQueue.pop_front();
+    HoWorldInput& input = world->input();
+    if (input.handlingActivation()) return;
+    input.setHandlingActivation(true);
+    std::deque<int32_t>& queue = input.activationQueue();
+    while (!queue.empty()) {
+        const int32_t type = queue.front();
+        queue.pop_front();
         if (type == K_EVENT_ACTIVATE) {
-            w->active = true;
+            input.setActive(true);
             applyDisplaySettings();
-            w->pollInput(window->input);
-            w->clearInputEdges();
+            input.pollInput(window->input);
+            input.clearInputEdges();
             window->resetFrameTiming();
         } else {
-            w->active = false;
-            w->paused = true;
+            input.setActive(false);
+            input.setPaused(true);
         }
     }
-    w->handlingActivation = false;
+    input.setHandlingActivation(false);
 }
 
 // ---- The pointer ----
@@ -206,8 +211,8 @@ void HoGame::showPointer() {
                 pointerDisplay_.hidden.push_back(entry.name);
             }
         }
-        world->showPointer(window.get(), pointerDisplay_);
-        if (rendererReady()) world->spriteBatch.flush();
+        world->pointer().showPointer(window.get(), pointerDisplay_);
+        if (rendererReady()) world->spriteBatch().flush();
     }
     if (lateHook != nullptr) lateHook(lateHookUser);
 }
@@ -252,16 +257,14 @@ void HoGame::createWorld() {
         setSystemCursorCounter(-1);
         setGameHidesCursor(true);
     }
-    world->acceptedCharacters.load("data/_interface/fonts");
+    world->input().acceptedCharacters().load("data/_interface/fonts");
     world->initializeScripts(scriptBindings());
-    world->languageCode = languageCode;
-    world->collectorsEdition = ceEdition;
-    for (int i = 0; i < kSplashSlots; ++i) world->splashImages[size_t(i)] = splashScreens[i];
+    world->setEdition(HoWorldEdition{languageCode, ceEdition});
+    std::array<const HoSymbol*, kSplashSlots> splashImages;
+    std::copy(std::begin(splashScreens), std::end(splashScreens), splashImages.begin());
+    world->startup().setSplashImages(splashImages);
     if (worldHook != nullptr) worldHook(world.get(), worldHookUser);
-    loadSceneList(*world);
-    readSceneAtlases(*world);
-    world->createPointers(window.get());
-    world->initialize(firstWorld);
+    openWorld(*world, firstWorld, window.get());
     firstWorld = false;
     window->resetFrameTiming();
 }
@@ -271,8 +274,9 @@ void HoGame::createWorld() {
 // still loading wait until it plays, so that a restart from an init body cannot
 // destroy a world half-way through its loading.
 void HoGame::handleWorldExit() {
-    if (!world->exitRequested || world->stage != HoWorld::kStagePlaying) return;
-    if (world->restartRequested) {
+    const HoWorldStartup& startup = world->startup();
+    if (!startup.exitRequested() || !startup.playing()) return;
+    if (startup.restartRequested()) {
         world.reset();
     } else {
         window->requestQuit();
@@ -280,16 +284,17 @@ void HoGame::handleWorldExit() {
 }
 
 void HoGame::changeActivation() {
-    if (world->active == world->wasActive) return;
-    if (world->active) {
+    HoWorldInput& input = world->input();
+    if (input.active() == input.wasActive()) return;
+    if (input.active()) {
         world->resources().reloadAll();
-        world->pollInput(window->input);
-        world->clearInputEdges();
+        input.pollInput(window->input);
+        input.clearInputEdges();
         window->resetFrameTiming();
     } else {
         world->resources().unloadAll();
     }
-    world->wasActive = world->active;
+    input.setWasActive(input.active());
 }
 
 void HoGame::runFrame() {
@@ -297,19 +302,18 @@ void HoGame::runFrame() {
     window->pumpMessages();
     bool pauseWhenInactive = true;
     if (world) {
-        world->pollInput(window->input);
+        HoWorldInput& input = world->input();
+        const HoWorldStartup& startup = world->startup();
+        input.pollInput(window->input);
         const double frameTime =
             fixedFrameTime > 0 ? fixedFrameTime : window->timing().averageFrameTime();
         world->update(frameTime);
-        if (world->frameTimingResetRequested) {
-            world->frameTimingResetRequested = false;
-            window->resetFrameTiming();
-        }
-        if (!world->exitRequested || world->restartRequested) {
-            if (world->active || world->wasActive) world->render();
+        if (world->takeFrameTimingReset()) window->resetFrameTiming();
+        if (!startup.exitRequested() || startup.restartRequested()) {
+            if (input.active() || input.wasActive()) world->render();
         }
         changeActivation();
-        pauseWhenInactive = world->stage == HoWorld::kStagePlaying;
+        pauseWhenInactive = startup.playing();
         handleWorldExit();
     }
     window->frame(pauseWhenInactive, borderColor[0], borderColor[1], borderColor[2], drawOverlay,

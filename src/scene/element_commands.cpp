@@ -75,7 +75,7 @@ HoScene* currentScene(HoScript* script) {
 
 void addRequest(HoScript* script, const HoMediaRequest& request) {
     HoScene* scene = currentScene(script);
-    if (scene != nullptr && scene->world != nullptr) scene->world->mediaRequests.push_back(request);
+    if (scene != nullptr && scene->world != nullptr) scene->world->mediaRequests().push_back(request);
 }
 
 // Runs `action` on each entry of the list operand. The member list comes from

@@ -46,19 +46,19 @@ void commandGoto(HoScript* script, HoValue* operands, int32_t count) {
         scene = sceneOf(element->properties.findProperty(gotoScene, false));
     }
     if (scene == nullptr) return;
-    world->gotoScene(scene, element, numberParameter(script, count > 1 ? &operands[1] : nullptr, 0));
+    world->flow().gotoScene(scene, element, numberParameter(script, count > 1 ? &operands[1] : nullptr, 0));
 }
 
 void commandOpen(HoScript* script, HoValue* operands, int32_t count) {
     HoWorld* world = worldOf(script);
     HoScene* scene = sceneOf(operand(script, operands, count, 0));
-    if (world != nullptr && scene != nullptr) world->openScene(scene);
+    if (world != nullptr && scene != nullptr) world->flow().openScene(scene);
 }
 
 void commandClose(HoScript* script, HoValue* operands, int32_t count) {
     HoWorld* world = worldOf(script);
     if (world == nullptr) return;
-    world->closeTopScene(numberParameter(script, count > 0 ? &operands[0] : nullptr, 0));
+    world->flow().closeTopScene(numberParameter(script, count > 0 ? &operands[0] : nullptr, 0));
 }
 
 // restart scene: the next world starts at the scene, with the scene its
@@ -73,11 +73,11 @@ void commandRestart(HoScript* script, HoValue* operands, int32_t count) {
         loading = sceneOf(
             findVariable(scene->script, HO_KIND_PLAIN, loadingScene, nullptr, nullptr, true));
     }
-    world->requestRestart(nameOf(scene), nameOf(loading), true, false);
+    world->startup().requestRestart(nameOf(scene), nameOf(loading), true, false);
 }
 
 void commandQuit(HoScript* script, HoValue*, int32_t) {
-    if (HoWorld* world = worldOf(script)) world->requestRestart({}, {}, false, false);
+    if (HoWorld* world = worldOf(script)) world->startup().requestRestart({}, {}, false, false);
 }
 
 struct FlowCommand {

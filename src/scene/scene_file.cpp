@@ -129,7 +129,7 @@ int32_t nextArrayNumber(HoScript* script, std::string_view prefix) {
 std::string elementNameOf(Reader& reader, std::string_view value) {
     const size_t hash = value.find('#');
     if (hash != std::string_view::npos) {
-        if (value.substr(hash + 1) != reader.world.languageCode) return {};
+        if (value.substr(hash + 1) != reader.world.edition().languageCode) return {};
         value = value.substr(0, hash);
     }
     const size_t percent = value.find('%');
@@ -513,12 +513,12 @@ int32_t loadSceneFile(HoScene* target, HoScene* source, bool rootAllowed) {
     HoWorld& world = *target->world;
     const std::string fileName =
         std::string(source->path->name) + "/_" + source->baseName->name + ".scene";
-    auto cached = world.sceneFileCache.find(source->name);
-    if (cached == world.sceneFileCache.end()) {
+    auto cached = world.sceneFileCache().find(source->name);
+    if (cached == world.sceneFileCache().end()) {
         KResourceBuffer buffer;
         std::string text;
         if (loadResource(fileName.c_str(), &buffer)) text.assign(buffer.text(), buffer.size);
-        cached = world.sceneFileCache.emplace(source->name, std::move(text)).first;
+        cached = world.sceneFileCache().emplace(source->name, std::move(text)).first;
     }
     return readSceneText(target, source, cached->second, fileName, rootAllowed);
 }

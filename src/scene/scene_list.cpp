@@ -81,8 +81,8 @@ void attachSceneFiles(HoWorld& world, HoScene* scene) {
 }
 
 bool configurationFlag(const HoWorld& world, const std::string& key) {
-    if (world.gameConfiguration == nullptr) return false;
-    const HoConfigEntry* entry = world.gameConfiguration->find(key);
+    if (world.gameConfiguration() == nullptr) return false;
+    const HoConfigEntry* entry = world.gameConfiguration()->find(key);
     return entry != nullptr && entry->number != 0;
 }
 
@@ -90,7 +90,7 @@ void addListedLine(HoWorld& world, std::string_view line) {
     const size_t slash = line.rfind('/');
     if (slash == std::string_view::npos) return;
     const std::string_view base = line.substr(slash + 1);
-    if (!world.collectorsEdition && isCollectorsFolder(line)) return;
+    if (!world.edition().collectorsEdition && isCollectorsFolder(line)) return;
     Variant chosen;
     if (base.empty() || !chooseVariant(line, base, &chosen)) return;
     const std::string parentName = parentNameOf(line);
@@ -100,9 +100,9 @@ void addListedLine(HoWorld& world, std::string_view line) {
 
 // The game configuration's "template:" keys, in the order of their names.
 void recordGlobalTemplates(HoWorld& world) {
-    if (world.gameConfiguration == nullptr) return;
+    if (world.gameConfiguration() == nullptr) return;
     std::vector<const HoConfigEntry*> keys;
-    for (const HoConfigEntry* entry : world.gameConfiguration->entries()) {
+    for (const HoConfigEntry* entry : world.gameConfiguration()->entries()) {
         if (std::string_view(entry->key->name).substr(0, 9) == "template:") keys.push_back(entry);
     }
     std::sort(keys.begin(), keys.end(), [](const HoConfigEntry* a, const HoConfigEntry* b) {
@@ -112,7 +112,7 @@ void recordGlobalTemplates(HoWorld& world) {
         HoScene* scene = world.findScene(std::string_view(entry->text));
         if (scene == nullptr) continue;
         scene->templateVariable = intern(std::string_view(entry->key->name).substr(9));
-        world.globalTemplates.push_back(scene);
+        world.addGlobalTemplate(scene);
     }
 }
 
@@ -133,15 +133,16 @@ HoScene* createListedScene(HoWorld& world, std::string_view path, HoScene* paren
 void loadSceneList(HoWorld& world) {
     HoScene* root = world.rootScene();
     if (root == nullptr) return;
-    world.gameConfiguration = world.resources().getConfiguration("data/game.cfg");
-    const HoConfiguration& game = *world.gameConfiguration;
-    world.hotspotSizeIncrement = game.number(intern("hotspot_size_increment"), 0);
-    world.transitionCameraZoom = game.number(intern("transition_camera_zoom"), 2);
-    world.pointer.takenOffsetX = game.number(intern("taken_offset_x"), 0);
-    world.pointer.takenOffsetY = game.number(intern("taken_offset_y"), 0);
-    world.pointer.takenOffsetZ = game.number(intern("taken_offset_z"), 10000);
-    world.pointer.takenScale = game.number(intern("taken_scale"), 1);
-    world.hudPointerScale = game.number(intern("hud_pointer_scale"), 1);
+    world.setGameConfiguration(world.resources().getConfiguration("data/game.cfg"));
+    const HoConfiguration& game = *world.gameConfiguration();
+    world.setHotspotSizeIncrement(game.number(intern("hotspot_size_increment"), 0));
+    world.flow().setTransitionCameraZoom(game.number(intern("transition_camera_zoom"), 2));
+    HoPointerState& pointer = world.pointer().state();
+    pointer.takenOffsetX = game.number(intern("taken_offset_x"), 0);
+    pointer.takenOffsetY = game.number(intern("taken_offset_y"), 0);
+    pointer.takenOffsetZ = game.number(intern("taken_offset_z"), 10000);
+    pointer.takenScale = game.number(intern("taken_scale"), 1);
+    world.pointer().setHudPointerScale(game.number(intern("hud_pointer_scale"), 1));
     attachSceneFiles(world, root);
     KResourceBuffer list;
     if (loadResource("data/scenes.cfg", &list)) {

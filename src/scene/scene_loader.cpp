@@ -153,7 +153,7 @@ std::string zoomZoneTemplate(const HoScene* scene) {
     const std::string_view name = nameOf(scene->name);
     const size_t cut = name.size() > 3 ? name.find('_', 3) : std::string_view::npos;
     const std::string wanted = "template_" + std::string(name.substr(0, cut));
-    for (const HoScene* candidate : scene->world->templateZzScenes) {
+    for (const HoScene* candidate : scene->world->templateZzScenes()) {
         if (nameOf(candidate->name) == wanted) return wanted;
     }
     return "template_zz";
@@ -171,7 +171,7 @@ void applyKindTemplates(HoScene* scene) {
 }
 
 void applyGeneralTemplates(HoScene* scene) {
-    for (HoScene* source : scene->world->globalTemplates) {
+    for (HoScene* source : scene->world->globalTemplates()) {
         applyGeneralTemplate(scene, source, source->templateVariable);
     }
     for (const HoConfigEntry* entry : entriesStarting(scene->configuration, "scene:")) {
@@ -321,29 +321,6 @@ void prepareGroup(HoScene* scene, HoGroup* group) {
     group->loopTime = numberValue(largestOf(group->members, &HoElement::loopTime));
 }
 
-// ---- Slicing ----
-
-using SceneStep = void (*)(HoScene* scene);
-
-struct StageRow {
-    HoLoadProgress::Stage stage;
-    SceneStep step;
-    int32_t units;  // counted per scene
-};
-
-constexpr StageRow kStages[] = {
-    {HoLoadProgress::kContent, loadSceneContent, 3},
-    {HoLoadProgress::kPreparation, prepareScene, 1},
-    {HoLoadProgress::kCompilation, compileScene, 2},
-    {HoLoadProgress::kInitialisation, initializeScene, 1},
-};
-
-void startTheGame(HoWorld& world) {
-    std::vector<HoScript*> scripts;
-    for (HoScene* scene : world.scenes()) scripts.push_back(scene->script);
-    startGame(world.runtime(), scripts);
-}
-
 }  // namespace
 
 void applyImageReference(HoElement* e, const HoScene* definingScene, std::string_view value) {
@@ -418,34 +395,18 @@ void initializeScene(HoScene* scene) {
     runtime->sceneValue = previous;
 }
 
-bool loadWorldSlice(HoWorld& world, HoLoadProgress* progress) {
-    int32_t units = 0;
-    const std::vector<HoScene*>& scenes = world.scenes();
-    while (progress->stage < HoLoadProgress::kStart) {
-        const StageRow& row = kStages[progress->stage];
-        if (progress->nextScene >= scenes.size()) {
-            progress->stage = HoLoadProgress::Stage(progress->stage + 1);
-            progress->nextScene = 0;
-            continue;
-        }
-        if (units > kLoadSliceUnits) return false;
-        row.step(scenes[progress->nextScene++]);
-        units += row.units;
-    }
-    if (progress->stage == HoLoadProgress::kStart) {
-        startTheGame(world);
-        progress->stage = HoLoadProgress::kDone;
-    }
-    return true;
+void openWorld(HoWorld& world, bool firstWorld, KWindow* window) {
+    loadSceneList(world);
+    readSceneAtlases(world);
+    world.pointer().createPointers(window);
+    world.initialize(firstWorld);
 }
 
 bool loadWorld(HoWorld& world, HoLoadReport* report) {
     if (world.runtime() == nullptr) return false;
     const int32_t errorsBefore = world.reportedErrors();
-    loadSceneList(world);
-    HoLoadProgress progress;
-    while (!loadWorldSlice(world, &progress)) {
-    }
+    openWorld(world, false, nullptr);
+    world.startup().finishLoading();
     if (report != nullptr) {
         report->scenes = int32_t(world.scenes().size());
         report->elements = 0;

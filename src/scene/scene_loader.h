@@ -1,6 +1,7 @@
 // Loading the game's scenes: the scene list, each scene's elements, groups,
 // tracks, templates and sounds, their preparation, and the compilation and
-// initialisation of the scene scripts, as whole passes or in slices.
+// initialisation of the scene scripts. The start-up stages (scene/world_startup.h)
+// run the passes in slices.
 //
 // Four passes run over the whole scene list, each scene once per pass and in
 // list order: creation (loadSceneList), content (loadSceneContent),
@@ -14,6 +15,7 @@
 #include <string_view>
 
 class HoWorld;
+class KWindow;
 struct HoScene;
 
 // The platform name scene folders may carry as a variant ("folder~win").
@@ -65,17 +67,11 @@ void compileScene(HoScene* scene);
 // post-compile check and the init bodies; the previous current scene is put back.
 void initializeScene(HoScene* scene);
 
-// Where a sliced load has got to. Each stage walks the scene list; a slice stops
-// once more than kLoadSliceUnits were counted since it began.
-struct HoLoadProgress {
-    enum Stage : int32_t { kContent, kPreparation, kCompilation, kInitialisation, kStart, kDone };
-    Stage stage = kContent;
-    size_t nextScene = 0;
-};
-inline constexpr int32_t kLoadSliceUnits = 30;
-
-// One slice of the loading stages; true once the game has started.
-bool loadWorldSlice(HoWorld& world, HoLoadProgress* progress);
+// Brings a new world up after initializeScripts, the same way for the game and
+// the tools: the scene list, the atlases, the pointers (with system cursors made
+// in `window`, none when it is null) and the start-up stages, from the splash
+// screens for the first world of the process.
+void openWorld(HoWorld& world, bool firstWorld, KWindow* window);
 
 // What a whole-world load did.
 struct HoLoadReport {
@@ -84,8 +80,9 @@ struct HoLoadReport {
     int32_t errors = 0;    // content faults and script errors reported
 };
 
-// Runs every pass to the game start: loadSceneList, then the slices until the
-// game starts. `report` (may be null) receives the counts; errors are counted
-// only when no one else collects the script output. False when the world has no
-// runtime.
+// Loads a world the way the game does and runs its loading stages to their end
+// (openWorld without splash screens, then HoWorldStartup::finishLoading): the
+// game has started, its goto to the start scene is pending, and it plays or
+// waits for the continue click. `report` (may be null) receives the counts.
+// False when the world has no runtime.
 bool loadWorld(HoWorld& world, HoLoadReport* report);

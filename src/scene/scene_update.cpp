@@ -62,7 +62,7 @@ bool isStepping(const HoScene* scene) { return scene->stepping || scene->prepari
 void addBusy(const HoElement* element, const char* reason, const void* key) {
     HoScene* scene = element->scene;
     if (scene == nullptr || scene->world == nullptr) return;
-    scene->world->addBusy(scene, reason, scene->name, element->name, key);
+    scene->world->flow().addBusy(scene, reason, scene->name, element->name, key);
 }
 
 // ---- Sine and cosine tables ----
@@ -450,7 +450,7 @@ void walkUpdateOrder(HoScene* scene, const HoPointerState& pointer) {
 
 void updateElements(HoScene* scene) {
     static const HoPointerState kNoPointer;
-    const HoPointerState& pointer = scene->world != nullptr ? scene->world->pointer : kNoPointer;
+    const HoPointerState& pointer = scene->world != nullptr ? scene->world->pointer().state() : kNoPointer;
     linkHovers(scene);
     walkUpdateOrder(scene, pointer);
 }

@@ -1,5 +1,6 @@
-// HoWorld: game clock, logic-step count, start-up stages, the script runtime and
-// the script host through which scripts reach scenes, elements, groups and sounds.
+// HoWorld: the game clock and the logic step over the world's parts, the script
+// runtime and the script host through which scripts reach scenes, elements,
+// groups and sounds.
 #include "scene/world.h"
 
 #include <cmath>
@@ -121,32 +122,16 @@ void printScene(const HoValue& value, std::string& text) {
 
 HoWorld::HoWorld()
     : pools_(std::make_unique<Pools>()), resources_(std::make_unique<HoResourceCache>()) {
-    spriteBatch.setCapacity(kSpriteBatchVertices);
+    spriteBatch_.setCapacity(kSpriteBatchVertices);
 }
 
 HoWorld::~HoWorld() {
-    destroyPointers();
     // Scenes (with their scripts) and their content go before the runtime whose
     // global script the root uses.
     scenes_.clear();
     pools_.reset();
     runtime_.reset();
     resources_.reset();
-}
-
-void HoBusyList::add(const HoBusyEntry& entry) {
-    if (count_ >= kCapacity) return;
-    if (entry.key != nullptr) {
-        for (int32_t i = 0; i < count_; ++i) {
-            if (entries_[size_t(i)].key == entry.key) return;
-        }
-    }
-    entries_[size_t(count_++)] = entry;
-}
-
-void HoWorld::addBusy(HoScene* scene, const char* reason, const HoSymbol* sceneName,
-                      const HoSymbol* elementName, const void* key) {
-    busy.add(HoBusyEntry{scene, reason, sceneName, elementName, key});
 }
 
 void HoWorld::reportContent(std::string_view file, int32_t line, const std::string& message) {
@@ -165,45 +150,84 @@ void HoWorld::reportContent(std::string_view file, int32_t line, const std::stri
 
 int32_t HoWorld::reportedErrors() const { return host_ ? host_->errors : 0; }
 
+void HoWorld::setTraceOutput(TraceOutput output, void* user) {
+    traceOutput_ = output;
+    traceUser_ = user;
+}
+
+void HoWorld::trace(const std::string& line) {
+    if (traceOutput_ != nullptr) traceOutput_(line, traceUser_);
+}
+
+// ---- The game clock ----
+
 void HoWorld::initialize(bool firstWorld) {
-    inputEnabled = true;
-    active = true;
-    wasActive = true;
-    input = HoInputState{};
-    stage = firstWorld ? kStageSplash : kStageFirstLoading;
-    trace("stage " + std::to_string(stage));
-    setUpStages();
+    input_.reset();
+    startup_.setUp(firstWorld);
 }
 
 double HoWorld::speed() const {
-    if (!engineSpeed || engineSpeed->type != HoValueType::number) return 1.0;
+    if (!engineSpeed_ || engineSpeed_->type != HoValueType::number) return 1.0;
     // Game time never runs backwards: a negative speed stops the clock.
-    return engineSpeed->number > 0 ? double(engineSpeed->number) : 0.0;
+    return engineSpeed_->number > 0 ? double(engineSpeed_->number) : 0.0;
 }
 
 int32_t HoWorld::update(double averageFrameTime) {
     const double elapsed = averageFrameTime > 0 ? averageFrameTime : kDefaultFrameMs;
-    const double old = gameClock;
-    gameClock = old + elapsed * speed();
-    const int32_t steps = int32_t(std::floor(gameClock / kStepMs) - std::floor(old / kStepMs));
+    const double old = gameClock_;
+    gameClock_ = old + elapsed * speed();
+    const int32_t steps = int32_t(std::floor(gameClock_ / kStepMs) - std::floor(old / kStepMs));
 
-    if (stage >= kStageSplash) {
-        if (!paused) splashTicks += steps;
-        stepSplash();
+    if (startup_.inSplash()) {
+        startup_.stepSplash(steps);
         return 0;
     }
-    if (stage > kStagePlaying) {
-        stepLoading();
+    if (startup_.loading()) {
+        startup_.stepLoading();
         return 0;
     }
     // The frame in which the game went to the background still runs one step.
-    if (paused && !active && wasActive) {
+    if (input_.paused() && !input_.active() && input_.wasActive()) {
         step();
         return 1;
     }
     for (int32_t i = 0; i < steps; ++i) step();
     return steps;
 }
+
+// A logic step: each part's work in the order the step needs. The steps of the
+// layers still to come (video clocks, pointer handling, the HUD and inventory
+// steps, the display check, the sound player) go in their places below.
+void HoWorld::step() {
+    if (!input_.paused() && flow_.stepPendingSwitch()) frameTimingResetRequested_ = true;
+    const auto running = [this] { return !input_.paused() && !flow_.switchPending(); };
+    if (running()) {
+        ++tickCount_;
+        tickValue_ = HoValue{HoValueType::number, float(tickCount_), nullptr};
+        timeValue_ = HoValue{HoValueType::number, float(tickCount_) * 0.01f, nullptr};
+        // Video clocks advance here.
+        flow_.stepTransitionAndSlots();
+    }
+    pointer_.placeInScenes();
+    if (running()) {
+        flow_.busyIntoWaiting();
+        // Pointer handling runs here.
+        flow_.runActiveScripts();
+        // Pointer follow-up, the HUD step and particle bursts run here.
+    }
+    flow_.updateScenes();
+    // The inventory step, the display check and the scene sound player run here.
+    mediaRequests_.clear();
+    input_.clearInputEdges();
+}
+
+bool HoWorld::takeFrameTimingReset() {
+    const bool requested = frameTimingResetRequested_;
+    frameTimingResetRequested_ = false;
+    return requested;
+}
+
+// ---- Scripts ----
 
 void HoWorld::initializeScripts(const HoBuiltinBindings& bindings) {
     host_ = std::make_unique<ScriptHost>();
@@ -228,9 +252,9 @@ void HoWorld::initializeScripts(const HoBuiltinBindings& bindings) {
     registerGameBuiltins(runtime_.get());
     registerElementCommands(runtime_.get());
     registerFlowCommands(runtime_.get());
-    bindFlowVariables();
-    engineSpeed = findVariable(runtime_->globalScript.get(), HO_KIND_PLAIN, intern("engine_speed"),
-                               nullptr, nullptr, false);
+    flow_.bindVariables();
+    engineSpeed_ = findVariable(runtime_->globalScript.get(), HO_KIND_PLAIN,
+                                intern("engine_speed"), nullptr, nullptr, false);
 }
 
 void HoWorld::stepScripts(const std::vector<HoScript*>& activeScripts) {
@@ -244,4 +268,31 @@ void HoWorld::setScriptOutput(ScriptOutput output, void* user) {
     if (!host_) return;
     host_->output = output;
     host_->user = user;
+}
+
+// ---- Events the window hands to scripts ----
+
+namespace {
+
+// Calls the script function `name` of `script` when the script defines it.
+void callHook(HoScript* script, const char* name, HoValue* arguments, int32_t count) {
+    if (script == nullptr) return;
+    if (HoFunction* function = definedFunction(script, intern(name))) {
+        callFunction(function, arguments, count);
+    }
+}
+
+}  // namespace
+
+void HoWorld::callScrollHandler(int32_t delta) {
+    const HoValue& current = runtime_->sceneValue;
+    const auto* scene =
+        current.type == HoValueType::scene ? static_cast<const HoScene*>(current.object) : nullptr;
+    HoScript* script = scene != nullptr ? scene->script : runtime_->globalScript.get();
+    HoValue argument = numberValue(float(delta));
+    callHook(script, "on_scroll", &argument, 1);
+}
+
+void HoWorld::callGlobalHandler(const char* name, HoValue* arguments, int32_t count) {
+    callHook(runtime_->globalScript.get(), name, arguments, count);
 }

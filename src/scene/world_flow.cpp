@@ -1,4 +1,4 @@
-// HoWorld's logic step and the flow between scenes: which scripts run, the busy
+// HoWorld's logic step and the flow between scenes: which scripts run, the busy_
 // list behind WAITING, replacing the play scene through a fade (goto), and the
 // slots in which zoom zones, item scenes and overlays open over it.
 //
@@ -16,6 +16,7 @@
 #include "scene/scene_loader.h"
 #include "scene/scene_update.h"
 #include "scene/world.h"
+#include "scene/world_flow.h"
 #include "script/compiler.h"
 
 namespace {
@@ -58,8 +59,8 @@ HoPoint screenPointOf(const HoElement* element) {
 
 // ---- Set-up ----
 
-void HoWorld::bindFlowVariables() {
-    HoScript* global = runtime_->globalScript.get();
+void HoWorldFlow::bindVariables() {
+    HoScript* global = world_.runtime()->globalScript.get();
     const auto cell = [global](const char* name) {
         return findVariable(global, HO_KIND_PLAIN, intern(name), nullptr, nullptr, true);
     };
@@ -71,154 +72,118 @@ void HoWorld::bindFlowVariables() {
     if (waitingValue_ != nullptr) *waitingValue_ = HoValue{HoValueType::number, 0, nullptr};
 }
 
-void HoWorld::setTraceOutput(TraceOutput output, void* user) {
-    traceOutput_ = output;
-    traceUser_ = user;
-}
-
-void HoWorld::trace(const std::string& line) {
-    if (traceOutput_ != nullptr) traceOutput_(line, traceUser_);
-}
-
-void HoWorld::setWaiting(bool waiting) {
+void HoWorldFlow::setWaiting(bool waiting) {
     if (waitingValue_ != nullptr) {
         *waitingValue_ = HoValue{HoValueType::number, waiting ? 1.0f : 0.0f, nullptr};
     }
 }
 
-void HoWorld::setPlayScene(HoScene* scene) {
-    playScene = scene;
+bool HoWorldFlow::waiting() const {
+    return waitingValue_ != nullptr && numberOr(*waitingValue_, 0) != 0;
+}
+
+void HoWorldFlow::setPlayScene(HoScene* scene) {
+    playScene_ = scene;
     if (playSceneValue_ != nullptr) *playSceneValue_ = sceneValueOf(scene);
     if (mainSceneValue_ != nullptr) *mainSceneValue_ = sceneValueOf(topAncestor(scene));
-    trace("play scene " + (scene != nullptr ? nameText(scene->name) : std::string("none")));
+    world_.trace("play scene " + (scene != nullptr ? nameText(scene->name) : std::string("none")));
 }
 
-void HoWorld::raiseSignal(HoScene* scene, int32_t signal) {
+void HoWorldFlow::raiseSignal(HoScene* scene, int32_t signal) {
     if (scene == nullptr) return;
     raiseSceneSignal(scene, HoSceneSignal(signal));
-    trace("signal " + nameText(scene->name) + " " + kSignalNames[signal]);
+    world_.trace("signal " + nameText(scene->name) + " " + kSignalNames[signal]);
 }
 
-void HoWorld::dropTakenObject() { pointer.takenElement = nullptr; }
+// ---- The steps ----
 
-// ---- The logic step ----
-
-void HoWorld::step() {
-    if (!paused && switchPending) {
-        switchPlayScene();
-        frameTimingResetRequested = true;
-    }
-    const auto running = [this] { return !paused && !switchPending; };
-    if (running()) {
-        ++tickCount;
-        tickValue_ = HoValue{HoValueType::number, float(tickCount), nullptr};
-        timeValue_ = HoValue{HoValueType::number, float(tickCount) * 0.01f, nullptr};
-        stepTransition();
-        stepSlots();
-    }
-    setPointerCoordinates();
-    if (running()) {
-        busyIntoWaiting();
-        activeScenes(&activeScratch_);
-        stepScriptsOfStep(activeScratch_);
-    }
-    updateScenes();
-    mediaRequests.clear();
-    clearInputEdges();
+bool HoWorldFlow::stepPendingSwitch() {
+    if (!switchPending_) return false;
+    switchPlayScene();
+    return true;
 }
 
-void HoWorld::stepSlots() {
-    if (playScene == nullptr) return;
-    stepSlot(playScene->ownSlot);
+void HoWorldFlow::stepTransitionAndSlots() {
+    stepTransition();
+    stepSlots();
+}
+
+void HoWorldFlow::stepSlots() {
+    if (playScene_ == nullptr) return;
+    stepSlot(playScene_->ownSlot);
     if (HoSceneSlot* item = playItemSlot()) stepSlot(*item);
-    for (HoSceneSlot& slot : zoomSlots) stepSlot(slot);
+    for (HoSceneSlot& slot : zoomSlots_) stepSlot(slot);
 }
 
-HoSceneSlot* HoWorld::playItemSlot() {
-    if (playScene == nullptr || !playScene->hasKind(HO_SCENE_GAMEPLAY)) return nullptr;
-    return &itemSlots[size_t(std::clamp(playScene->district, 0, 2))];
+HoSceneSlot* HoWorldFlow::playItemSlot() {
+    if (playScene_ == nullptr || !playScene_->hasKind(HO_SCENE_GAMEPLAY)) return nullptr;
+    return &itemSlots_[size_t(std::clamp(playScene_->district, 0, 2))];
 }
 
-void HoWorld::setPointerCoordinates() {
-    const HoPoint screen{input.x, input.y};
-    const auto place = [&screen](HoScene* scene) {
-        if (scene == nullptr) return;
-        const HoPoint p = screenToScene(scene, screen);
-        scene->variables[HO_SV_POINTER_X] = HoValue{HoValueType::number, p.x, nullptr};
-        scene->variables[HO_SV_POINTER_Y] = HoValue{HoValueType::number, p.y, nullptr};
-    };
-    place(rootScene());
-    if (playScene != nullptr) {
-        place(playScene);
-        place(playScene->ownSlot.scene);
-        if (HoSceneSlot* item = playItemSlot()) place(item->scene);
-    }
-    place(hudScene);
-    place(inventoryScene);
-    place(zoomSlots[0].scene);
-    place(overHudScene);
-    for (size_t i = 1; i < zoomSlots.size(); ++i) place(zoomSlots[i].scene);
-    place(pointersScene);
-}
-
-void HoWorld::activeScenes(std::vector<HoScene*>* scenes) const {
+void HoWorldFlow::activeScenes(std::vector<HoScene*>* scenes) const {
     scenes->clear();
-    HoScene* top = playScene;
+    HoScene* top = playScene_;
     const HoScene* itemScene = nullptr;
-    if (playScene != nullptr && playScene->hasKind(HO_SCENE_GAMEPLAY)) {
-        itemScene = itemSlots[size_t(std::clamp(playScene->district, 0, 2))].scene;
+    if (playScene_ != nullptr && playScene_->hasKind(HO_SCENE_GAMEPLAY)) {
+        itemScene = itemSlots_[size_t(std::clamp(playScene_->district, 0, 2))].scene;
     }
-    if (playScene != nullptr && playScene->ownSlot.scene != nullptr) {
-        top = playScene->ownSlot.scene;
+    if (playScene_ != nullptr && playScene_->ownSlot.scene != nullptr) {
+        top = playScene_->ownSlot.scene;
     } else if (itemScene != nullptr) {
         top = const_cast<HoScene*>(itemScene);
     }
     int32_t topSlot = -1;
-    for (size_t i = 0; i < zoomSlots.size(); ++i) {
-        HoScene* scene = zoomSlots[i].scene;
+    for (size_t i = 0; i < zoomSlots_.size(); ++i) {
+        HoScene* scene = zoomSlots_[i].scene;
         if (scene != nullptr && !passive(scene)) {
             top = scene;
             topSlot = int32_t(i);
         }
     }
-    const bool hud = topSlot < 0 && (playScene == nullptr || playScene->number(HO_SV_NO_HUD) < 0.5f);
+    const bool hud = topSlot < 0 && (playScene_ == nullptr || playScene_->number(HO_SV_NO_HUD) < 0.5f);
     const auto slotScene = [top](HoScene* scene) {
         return scene != nullptr && (scene == top || passive(scene)) ? scene : nullptr;
     };
     HoScene* const candidates[] = {
-        scenes_.empty() ? nullptr : scenes_.front(),
-        playScene != nullptr && top == playScene ? playScene : nullptr,
-        playScene != nullptr && top == playScene->ownSlot.scene ? top : nullptr,
+        world_.rootScene(),
+        playScene_ != nullptr && top == playScene_ ? playScene_ : nullptr,
+        playScene_ != nullptr && top == playScene_->ownSlot.scene ? top : nullptr,
         itemScene != nullptr && top == itemScene ? top : nullptr,
-        hud ? inventoryScene : nullptr,
-        hud ? hudScene : nullptr,
-        slotScene(zoomSlots[0].scene),
-        hud ? overHudScene : nullptr,
+        hud ? world_.inventoryScene() : nullptr,
+        hud ? world_.hudScene() : nullptr,
+        slotScene(zoomSlots_[0].scene),
+        hud ? world_.overHudScene() : nullptr,
     };
     for (HoScene* scene : candidates) {
         if (scene != nullptr) scenes->push_back(scene);
     }
-    for (size_t i = 1; i < zoomSlots.size(); ++i) {
-        if (HoScene* scene = slotScene(zoomSlots[i].scene)) scenes->push_back(scene);
+    for (size_t i = 1; i < zoomSlots_.size(); ++i) {
+        if (HoScene* scene = slotScene(zoomSlots_[i].scene)) scenes->push_back(scene);
     }
-    if (pointersScene != nullptr) scenes->push_back(pointersScene);
+    if (HoScene* pointers = world_.pointer().pointersScene()) scenes->push_back(pointers);
 }
 
-void HoWorld::stepScriptsOfStep(const std::vector<HoScene*>& scenes) {
+const HoScene* HoWorldFlow::activeSceneOfScripts() const {
+    return activeSceneValue_ != nullptr && activeSceneValue_->type == HoValueType::scene
+               ? static_cast<const HoScene*>(activeSceneValue_->object)
+               : nullptr;
+}
+
+void HoWorldFlow::runActiveScripts() {
+    activeScenes(&activeScratch_);
+    const std::vector<HoScene*>& scenes = activeScratch_;
     for (HoScene* scene : scenes) stepScheduledCommands(scene->script);
     for (HoScene* scene : scenes) stepScheduledCalls(scene->script);
-    const HoScene* active =
-        activeSceneValue_ != nullptr && activeSceneValue_->type == HoValueType::scene
-            ? static_cast<const HoScene*>(activeSceneValue_->object)
-            : nullptr;
-    if (playScene != nullptr && active != nullptr &&
+    const HoScene* active = activeSceneOfScripts();
+    if (playScene_ != nullptr && active != nullptr &&
         (active->hasKind(HO_SCENE_ZOOM_ZONE) || active->hasKind(HO_SCENE_ITEM))) {
-        const HoValue previous = runtime_->sceneValue;
-        runtime_->sceneValue = playScene->self;
+        HoScriptRuntime* runtime = world_.runtime();
+        const HoValue previous = runtime->sceneValue;
+        runtime->sceneValue = playScene_->self;
         for (int32_t signal = HO_SIGNAL_OPEN; signal <= HO_SIGNAL_CLOSED; ++signal) {
-            stepSignal(playScene->signals[signal]);
+            stepSignal(playScene_->signals[signal]);
         }
-        runtime_->sceneValue = previous;
+        runtime->sceneValue = previous;
     }
     for (HoScene* scene : scenes) stepSignals(scene->script);
     for (HoScene* scene : scenes) {
@@ -227,53 +192,68 @@ void HoWorld::stepScriptsOfStep(const std::vector<HoScene*>& scenes) {
     }
 }
 
-void HoWorld::updateScenes() {
-    if (!paused && !switchPending) {
-        const bool hud = playScene == nullptr || playScene->number(HO_SV_NO_HUD) <= 0.5f;
+void HoWorldFlow::updateScenes() {
+    if (!world_.input().paused() && !switchPending_) {
+        const bool hud = playScene_ == nullptr || playScene_->number(HO_SV_NO_HUD) <= 0.5f;
         HoSceneSlot* item = playItemSlot();
         HoScene* const scenes[] = {
-            rootScene(),
-            playScene,
-            playScene != nullptr ? playScene->ownSlot.scene : nullptr,
+            world_.rootScene(),
+            playScene_,
+            playScene_ != nullptr ? playScene_->ownSlot.scene : nullptr,
             item != nullptr ? item->scene : nullptr,
-            hud ? hudScene : nullptr,
-            zoomSlots[0].scene,
-            hud ? overHudScene : nullptr,
+            hud ? world_.hudScene() : nullptr,
+            zoomSlots_[0].scene,
+            hud ? world_.overHudScene() : nullptr,
         };
         for (HoScene* scene : scenes) {
             if (scene != nullptr) stepScene(scene, true);
         }
-        for (size_t i = 1; i < zoomSlots.size(); ++i) {
-            if (zoomSlots[i].scene != nullptr) stepScene(zoomSlots[i].scene, true);
+        for (size_t i = 1; i < zoomSlots_.size(); ++i) {
+            if (zoomSlots_[i].scene != nullptr) stepScene(zoomSlots_[i].scene, true);
         }
     }
-    if (pointersScene != nullptr) stepScene(pointersScene, true);
+    if (HoScene* pointers = world_.pointer().pointersScene()) stepScene(pointers, true);
 }
 
-// ---- The busy list ----
+// ---- The busy_ list ----
 
-void HoWorld::busyIntoWaiting() {
-    setWaiting(busy.count() > 0);
-    becameBusy_ = busy.count() > busyCountLeft_;
-    for (int32_t i = 0; i < busy.count() && !becameBusy_; ++i) {
-        becameBusy_ = playScene != nullptr && busy[i].scene == playScene;
+void HoBusyList::add(const HoBusyEntry& entry) {
+    if (count_ >= kCapacity) return;
+    if (entry.key != nullptr) {
+        for (int32_t i = 0; i < count_; ++i) {
+            if (entries_[size_t(i)].key == entry.key) return;
+        }
     }
-    busy.clear();
+    entries_[size_t(count_++)] = entry;
+}
+
+void HoWorldFlow::addBusy(HoScene* scene, const char* reason, const HoSymbol* sceneName,
+                          const HoSymbol* elementName, const void* key) {
+    busy_.add(HoBusyEntry{scene, reason, sceneName, elementName, key});
+}
+
+void HoWorldFlow::busyIntoWaiting() {
+    setWaiting(busy_.count() > 0);
+    becameBusy_ = busy_.count() > busyCountLeft_;
+    for (int32_t i = 0; i < busy_.count() && !becameBusy_; ++i) {
+        becameBusy_ = playScene_ != nullptr && busy_[i].scene == playScene_;
+    }
+    busy_.clear();
     // The transition entries carry no scene: they keep WAITING set without
-    // counting as the play scene being busy, which would hold its fade forever.
-    if (transitionState_ != 0 && playScene != nullptr) {
-        addBusy(nullptr, "TRANSITION play scene", playScene->name, nullptr, nullptr);
+    // counting as the play scene being busy_, which would hold its fade forever.
+    if (transition_ != HoTransition::kIdle && playScene_ != nullptr) {
+        addBusy(nullptr, "TRANSITION play scene", playScene_->name, nullptr, nullptr);
     }
-    busyCountLeft_ = busy.count();
-    HoScene* active = playScene;
-    if (playScene != nullptr) {
-        const HoSceneSlot& own = playScene->ownSlot;
+    busyCountLeft_ = busy_.count();
+    HoScene* active = playScene_;
+    if (playScene_ != nullptr) {
+        const HoSceneSlot& own = playScene_->ownSlot;
         if (own.state != HoSceneSlot::kIdle && own.scene != nullptr) {
             addBusy(nullptr, "TRANSITION opened zz", own.scene->name, nullptr, nullptr);
         }
         if (own.scene != nullptr) active = own.scene;
     }
-    for (const HoSceneSlot& slot : zoomSlots) {
+    for (const HoSceneSlot& slot : zoomSlots_) {
         if (slot.state != HoSceneSlot::kIdle && slot.scene != nullptr) {
             addBusy(nullptr, "TRANSITION opened zz", slot.scene->name, nullptr, nullptr);
         }
@@ -284,7 +264,7 @@ void HoWorld::busyIntoWaiting() {
         }
         if (item->scene != nullptr) active = item->scene;
     }
-    for (const HoSceneSlot& slot : zoomSlots) {
+    for (const HoSceneSlot& slot : zoomSlots_) {
         if (slot.scene != nullptr) active = slot.scene;
     }
     if (activeSceneValue_ != nullptr) *activeSceneValue_ = sceneValueOf(active);
@@ -292,17 +272,18 @@ void HoWorld::busyIntoWaiting() {
 
 // ---- Replacing the play scene ----
 
-void HoWorld::gotoScene(HoScene* target, HoElement* element, float grey) {
-    if (nextPlayScene != nullptr && target == nextPlayScene) return;
-    dropTakenObject();
-    previousPlayScene = playScene;
-    nextPlayScene = target;
+void HoWorldFlow::gotoScene(HoScene* target, HoElement* element, float grey) {
+    if (nextPlayScene_ != nullptr && target == nextPlayScene_) return;
+    world_.pointer().dropTakenObject();
+    previousPlayScene_ = playScene_;
+    nextPlayScene_ = target;
     if (nextPlaySceneValue_ != nullptr) *nextPlaySceneValue_ = sceneValueOf(target);
-    gotoElement = element;
-    fadeGray = grey;
-    const int32_t fadeOutSteps = playScene != nullptr ? stepsOf(playScene->number(HO_SV_CLOSE_TIME)) : 1;
-    const float fadeBefore = sceneFade;
-    const int32_t stateBefore = transitionState_;
+    gotoElement_ = element;
+    fadeGray_ = grey;
+    const int32_t fadeOutSteps =
+        playScene_ != nullptr ? stepsOf(playScene_->number(HO_SV_CLOSE_TIME)) : 1;
+    const float fadeBefore = sceneFade_;
+    const HoTransition stateBefore = transition_;
     transitionCounter_ = 0;
     transitionSteps_ = fadeOutSteps;
 
@@ -311,132 +292,132 @@ void HoWorld::gotoScene(HoScene* target, HoElement* element, float grey) {
                             ? static_cast<const HoSceneSound*>(ambient.object)->file
                             : nullptr;
     if (sound != currentAmbient_) {
-        ambientChangePending = true;
+        ambientChangePending_ = true;
     } else if (currentAmbient_ != nullptr) {
-        resources_->acquire(currentAmbient_, false);
+        world_.resources().acquire(currentAmbient_, false);
     }
 
-    if (playScene == nullptr) {
-        sceneFade = 0;
-        transitionState_ = 3;
-        switchPending = true;
-        switchStep = 0;
+    if (playScene_ == nullptr) {
+        sceneFade_ = 0;
+        transition_ = HoTransition::kSwitchPending;
+        switchPending_ = true;
+        switchStep_ = 0;
     } else {
-        raiseSignal(playScene, HO_SIGNAL_CLOSE);
-        transitionState_ = 2;
+        raiseSignal(playScene_, HO_SIGNAL_CLOSE);
+        transition_ = HoTransition::kFadingOut;
         // A goto during the fade-in fades out from the brightness reached, so
         // the new target is not lost and the picture does not jump.
-        if (stateBefore == 1) transitionCounter_ = roundToInt((1.0f - fadeBefore) * float(fadeOutSteps));
+        if (stateBefore == HoTransition::kFadingIn) transitionCounter_ = roundToInt((1.0f - fadeBefore) * float(fadeOutSteps));
     }
     if (target != nullptr) addBusy(target, "GOTO", target->name, nullptr, nullptr);
 }
 
-void HoWorld::stepTransition() {
-    if (becameBusy_ && transitionState_ == 2) return;
+void HoWorldFlow::stepTransition() {
+    if (becameBusy_ && transition_ == HoTransition::kFadingOut) return;
     const float counter = float(transitionCounter_ + 1);
     const float steps = float(transitionSteps_);
-    if (transitionState_ == 2) {
+    if (transition_ == HoTransition::kFadingOut) {
         ++transitionCounter_;
         if (transitionCounter_ < transitionSteps_) {
-            sceneFade = 1.0f - counter / steps;
+            sceneFade_ = 1.0f - counter / steps;
         } else if (transitionCounter_ == transitionSteps_) {
-            sceneFade = 0;
-            dropTakenObject();
-            for (size_t i = zoomSlots.size(); i-- > 0;) {
-                if (zoomSlots[i].scene != nullptr) closeSlot(zoomSlots[i], true, 0);
+            sceneFade_ = 0;
+            world_.pointer().dropTakenObject();
+            for (size_t i = zoomSlots_.size(); i-- > 0;) {
+                if (zoomSlots_[i].scene != nullptr) closeSlot(zoomSlots_[i], true, 0);
             }
         } else if (transitionCounter_ == transitionSteps_ + 1) {
             // The play scene's script still runs in this step, so its closed
             // signal fires before the scene is replaced.
-            raiseSignal(playScene, HO_SIGNAL_CLOSED);
+            raiseSignal(playScene_, HO_SIGNAL_CLOSED);
         } else {
-            sceneFade = 0;
-            transitionState_ = 3;
-            switchPending = true;
-            switchStep = 0;
+            sceneFade_ = 0;
+            transition_ = HoTransition::kSwitchPending;
+            switchPending_ = true;
+            switchStep_ = 0;
         }
-    } else if (transitionState_ == 1) {
+    } else if (transition_ == HoTransition::kFadingIn) {
         ++transitionCounter_;
         if (transitionCounter_ < transitionSteps_) {
-            sceneFade = counter / steps;
+            sceneFade_ = counter / steps;
         } else if (transitionCounter_ > transitionSteps_) {
-            nextPlayScene = nullptr;
+            nextPlayScene_ = nullptr;
             if (nextPlaySceneValue_ != nullptr) *nextPlaySceneValue_ = kNoneValue;
-            sceneFade = 1;
-            transitionState_ = 0;
-            fadeGray = 0;
-            ambientChangePending = false;
-            raiseSignal(playScene, HO_SIGNAL_OPENED);
+            sceneFade_ = 1;
+            transition_ = HoTransition::kIdle;
+            fadeGray_ = 0;
+            ambientChangePending_ = false;
+            raiseSignal(playScene_, HO_SIGNAL_OPENED);
         }
     }
-    if (playScene == nullptr) return;
-    const bool zoomIn = transitionState_ == 2 && gotoElement != nullptr;
-    const HoPoint e = zoomIn ? screenPointOf(gotoElement) : HoPoint{kCentreX, kCentreY};
-    playScene->zoomScale = 1;
-    playScene->zoomCentreX = kCentreX;
-    playScene->zoomCentreY = kCentreY;
+    if (playScene_ == nullptr) return;
+    const bool zoomIn = transition_ == HoTransition::kFadingOut && gotoElement_ != nullptr;
+    const HoPoint e = zoomIn ? screenPointOf(gotoElement_) : HoPoint{kCentreX, kCentreY};
+    playScene_->zoomScale = 1;
+    playScene_->zoomCentreX = kCentreX;
+    playScene_->zoomCentreY = kCentreY;
     if (zoomIn) {
-        const float z = transitionCameraZoom;
+        const float z = transitionCameraZoom_;
         const float fromX = kCentreX - (e.x - kCentreX) * (z - 1);
         const float fromY = kCentreY - (e.y - kCentreY) * (z - 1);
-        playScene->zoomScale = (1 - z) * sceneFade + z;
-        playScene->zoomCentreX = fromX + (kCentreX - fromX) * sceneFade;
-        playScene->zoomCentreY = fromY + (kCentreY - fromY) * sceneFade;
+        playScene_->zoomScale = (1 - z) * sceneFade_ + z;
+        playScene_->zoomCentreX = fromX + (kCentreX - fromX) * sceneFade_;
+        playScene_->zoomCentreY = fromY + (kCentreY - fromY) * sceneFade_;
     }
 }
 
-void HoWorld::switchPlayScene() {
-    if (switchStep == 0) {
-        HoScene* target = nextPlayScene;
+void HoWorldFlow::switchPlayScene() {
+    if (switchStep_ == 0) {
+        HoScene* target = nextPlayScene_;
         if (target == nullptr) {
-            HoScene* startup = findScene("startup");
+            HoScene* startup = world_.findScene("startup");
             target = startup != nullptr && startup->hasKind(HO_SCENE_PLAY) ? startup : nullptr;
-            ambientChangePending = true;
+            ambientChangePending_ = true;
         }
-        const bool changed = target != playScene;
-        mediaRequests.clear();
-        for (size_t i = zoomSlots.size(); i-- > 0;) {
-            if (zoomSlots[i].scene != nullptr) closeSlot(zoomSlots[i], true, 0);
+        const bool changed = target != playScene_;
+        world_.mediaRequests().clear();
+        for (size_t i = zoomSlots_.size(); i-- > 0;) {
+            if (zoomSlots_[i].scene != nullptr) closeSlot(zoomSlots_[i], true, 0);
         }
-        if (playScene != nullptr) {
+        if (playScene_ != nullptr) {
             if (changed) {
-                releaseSceneResources(playScene);
-            } else if (ambientChangePending && currentAmbient_ != nullptr) {
-                resources_->release(currentAmbient_);
+                releaseSceneResources(playScene_);
+            } else if (ambientChangePending_ && currentAmbient_ != nullptr) {
+                world_.resources().release(currentAmbient_);
             }
         }
         setPlayScene(target);
-        nextPlayScene = nullptr;
+        nextPlayScene_ = nullptr;
         if (nextPlaySceneValue_ != nullptr) *nextPlaySceneValue_ = kNoneValue;
-        if (playScene != nullptr && changed) {
-            const bool deferred = resources_->deferLoading();
-            resources_->setDeferLoading(false);
-            requestSceneResources(playScene);
-            resources_->setDeferLoading(deferred);
+        if (playScene_ != nullptr && changed) {
+            const bool deferred = world_.resources().deferLoading();
+            world_.resources().setDeferLoading(false);
+            requestSceneResources(playScene_);
+            world_.resources().setDeferLoading(deferred);
         }
-        switchStep = 1;
-    } else if (switchStep == 1) {
-        resources_->loadPending();
-        switchStep = 2;
+        switchStep_ = 1;
+    } else if (switchStep_ == 1) {
+        world_.resources().loadPending();
+        switchStep_ = 2;
     } else {
-        if (playScene != nullptr) {
-            raiseSignal(playScene, HO_SIGNAL_OPEN);
-            restartIdleLoops(playScene);
+        if (playScene_ != nullptr) {
+            raiseSignal(playScene_, HO_SIGNAL_OPEN);
+            restartIdleLoops(playScene_);
         }
         transitionCounter_ = 0;
         transitionSteps_ =
-            playScene != nullptr ? stepsOf(playScene->number(HO_SV_OPEN_TIME)) : kFirstFadeInSteps;
-        transitionState_ = 1;
-        switchPending = false;
-        if (!ambientChangePending && currentAmbient_ != nullptr) {
-            resources_->release(currentAmbient_);
+            playScene_ != nullptr ? stepsOf(playScene_->number(HO_SV_OPEN_TIME)) : kFirstFadeInSteps;
+        transition_ = HoTransition::kFadingIn;
+        switchPending_ = false;
+        if (!ambientChangePending_ && currentAmbient_ != nullptr) {
+            world_.resources().release(currentAmbient_);
         }
     }
 }
 
 // ---- Slots ----
 
-void HoWorld::openScene(HoScene* scene) {
+void HoWorldFlow::openScene(HoScene* scene) {
     if (scene == nullptr) return;
     if (scene->hasKind(HO_SCENE_ZOOM_ZONE)) {
         if (scene->parent != nullptr) openSlot(scene->parent->ownSlot, scene);
@@ -447,32 +428,32 @@ void HoWorld::openScene(HoScene* scene) {
         return;
     }
     const int32_t layer = roundToInt(scene->number(HO_SV_LAYER));
-    if (layer < 0 || layer >= int32_t(zoomSlots.size())) {
+    if (layer < 0 || layer >= int32_t(zoomSlots_.size())) {
         KSystem::logMessage("Game: scene %s has no slot for Layer %d, WARNING",
                             nameText(scene->name).c_str(), layer);
         return;
     }
-    if (zoomSlots[size_t(layer)].scene != scene) openSlot(zoomSlots[size_t(layer)], scene);
+    if (zoomSlots_[size_t(layer)].scene != scene) openSlot(zoomSlots_[size_t(layer)], scene);
 }
 
-void HoWorld::closeTopScene(float seconds) {
+void HoWorldFlow::closeTopScene(float seconds) {
     const int32_t steps = roundToInt(100.0f * seconds);
-    for (size_t i = zoomSlots.size(); i-- > 0;) {
-        if (zoomSlots[i].scene != nullptr && zoomSlots[i].state == HoSceneSlot::kIdle) {
-            closeSlot(zoomSlots[i], false, steps);
+    for (size_t i = zoomSlots_.size(); i-- > 0;) {
+        if (zoomSlots_[i].scene != nullptr && zoomSlots_[i].state == HoSceneSlot::kIdle) {
+            closeSlot(zoomSlots_[i], false, steps);
             return;
         }
     }
     if (HoSceneSlot* item = playItemSlot(); item != nullptr && item->scene != nullptr) {
         closeSlot(*item, false, steps);
-    } else if (playScene != nullptr && playScene->ownSlot.scene != nullptr) {
-        closeSlot(playScene->ownSlot, false, steps);
+    } else if (playScene_ != nullptr && playScene_->ownSlot.scene != nullptr) {
+        closeSlot(playScene_->ownSlot, false, steps);
     }
 }
 
-void HoWorld::openSlot(HoSceneSlot& slot, HoScene* scene) {
+void HoWorldFlow::openSlot(HoSceneSlot& slot, HoScene* scene) {
     if (scene == nullptr || scene == slot.scene) return;
-    dropTakenObject();
+    world_.pointer().dropTakenObject();
     slot.pending = scene;
     if (slot.scene == nullptr) {
         slot.state = HoSceneSlot::kOpening;
@@ -485,11 +466,11 @@ void HoWorld::openSlot(HoSceneSlot& slot, HoScene* scene) {
     }
     // A slot already closing its scene keeps closing; the new scene waits. (Its
     // closed handler may open the next scene while it is still in the slot.)
-    openCloseLatch = true;
+    openCloseLatch_ = true;
     addBusy(scene, "OPEN", scene->name, nullptr, nullptr);
 }
 
-void HoWorld::closeSlot(HoSceneSlot& slot, bool immediately, int32_t steps) {
+void HoWorldFlow::closeSlot(HoSceneSlot& slot, bool immediately, int32_t steps) {
     HoScene* scene = slot.scene;
     if (scene != nullptr && scene->onClose != nullptr && scene->onClose->defined) {
         callFunction(scene->onClose, nullptr, 0);
@@ -499,7 +480,7 @@ void HoWorld::closeSlot(HoSceneSlot& slot, bool immediately, int32_t steps) {
         // when a slot closes over time.
         if (scene != nullptr) {
             scene->variables[HO_SV_IS_OPENED] = HoValue{HoValueType::number, 0, nullptr};
-            trace("closed " + nameText(scene->name));
+            world_.trace("closed " + nameText(scene->name));
         }
         slot.scene = nullptr;
         slot.level = 0;
@@ -511,28 +492,25 @@ void HoWorld::closeSlot(HoSceneSlot& slot, bool immediately, int32_t steps) {
     slot.steps = steps >= 1 ? steps
                  : scene != nullptr ? stepsOf(scene->number(HO_SV_CLOSE_TIME))
                                     : kFirstFadeInSteps;
-    openCloseLatch = true;
+    openCloseLatch_ = true;
     if (scene != nullptr) addBusy(scene, "CLOSE", scene->name, nullptr, nullptr);
 }
 
-void HoWorld::openSlotScene(HoSceneSlot& slot) {
+void HoWorldFlow::openSlotScene(HoSceneSlot& slot) {
     HoScene* scene = slot.scene;
     scene->variables[HO_SV_IS_OPENED] = HoValue{HoValueType::number, 1, nullptr};
-    trace("opened " + nameText(scene->name));
+    world_.trace("opened " + nameText(scene->name));
     raiseSignal(scene, HO_SIGNAL_OPEN);
     restartIdleLoops(scene);
 }
 
-void HoWorld::stepSlot(HoSceneSlot& slot) {
-    if (openCloseLatch) {
-        const HoScene* active =
-            activeSceneValue_ != nullptr && activeSceneValue_->type == HoValueType::scene
-                ? static_cast<const HoScene*>(activeSceneValue_->object)
-                : nullptr;
-        for (int32_t i = 0; i < busy.count(); ++i) {
-            if (busy[i].scene != nullptr && busy[i].scene == active) return;
+void HoWorldFlow::stepSlot(HoSceneSlot& slot) {
+    if (openCloseLatch_) {
+        const HoScene* active = activeSceneOfScripts();
+        for (int32_t i = 0; i < busy_.count(); ++i) {
+            if (busy_[i].scene != nullptr && busy_[i].scene == active) return;
         }
-        openCloseLatch = false;
+        openCloseLatch_ = false;
     }
     if (slot.state == HoSceneSlot::kOpening) {
         if (slot.pending != nullptr) {
@@ -556,7 +534,7 @@ void HoWorld::stepSlot(HoSceneSlot& slot) {
         HoScene* scene = slot.scene;
         if (slot.counter == 0 && scene != nullptr) {
             raiseSignal(scene, HO_SIGNAL_CLOSE);
-            dropTakenObject();
+            world_.pointer().dropTakenObject();
         }
         ++slot.counter;
         if (slot.counter < slot.steps) {
@@ -568,7 +546,7 @@ void HoWorld::stepSlot(HoSceneSlot& slot) {
             raiseSignal(scene, HO_SIGNAL_CLOSED);
             scene->variables[HO_SV_IS_OPENED] = HoValue{HoValueType::number, 0, nullptr};
         } else {
-            if (scene != nullptr) trace("closed " + nameText(scene->name));
+            if (scene != nullptr) world_.trace("closed " + nameText(scene->name));
             slot.scene = nullptr;
             slot.level = 0;
             slot.state = HoSceneSlot::kIdle;
@@ -586,22 +564,22 @@ void HoWorld::stepSlot(HoSceneSlot& slot) {
     if (slot.scene != nullptr) zoomSlot(slot);
 }
 
-void HoWorld::zoomSlot(HoSceneSlot& slot) {
+void HoWorldFlow::zoomSlot(HoSceneSlot& slot) {
     HoScene* scene = slot.scene;
     const HoElement* anchorElement = elementOf(scene->variables[HO_SV_ZOOM_ELEMENT]);
     const HoPoint anchor = anchorElement != nullptr && anchorElement->scene != nullptr
                                ? screenPointOf(anchorElement)
                                : HoPoint{kCentreX, kCentreY};
     const float level = slot.level;
-    if (playScene != nullptr && anchorElement != nullptr) {
+    if (playScene_ != nullptr && anchorElement != nullptr) {
         const float cameraScale = scene->number(HO_SV_ZOOM_CAMERA_SCALE);
         const float cameraOffset = scene->number(HO_SV_ZOOM_CAMERA_OFFSET);
         if (roundToInt(100.0f * cameraScale) != 0) {
-            playScene->zoomScale = level * cameraScale + 1;
+            playScene_->zoomScale = level * cameraScale + 1;
         }
         if (roundToInt(100.0f * cameraOffset) != 0) {
-            playScene->zoomCentreX = kCentreX + (kCentreX - anchor.x) * level * cameraOffset;
-            playScene->zoomCentreY = kCentreY + (kCentreY - anchor.y) * level * cameraOffset;
+            playScene_->zoomCentreX = kCentreX + (kCentreX - anchor.x) * level * cameraOffset;
+            playScene_->zoomCentreY = kCentreY + (kCentreY - anchor.y) * level * cameraOffset;
         }
     }
     const float zoom = scene->number(HO_SV_ZOOM_SCALE);

@@ -90,7 +90,7 @@ HoScene* HoWorld::newScene(const HoSceneSetup& setup, HoScript* script) {
 HoScene* HoWorld::createScene(const HoSceneSetup& setup) {
     if (!runtime_) return nullptr;
     HoScene* scene = newScene(setup, nullptr);
-    if (setup.baseName.substr(0, 12) == "template_zz_") templateZzScenes.push_back(scene);
+    if (setup.baseName.substr(0, 12) == "template_zz_") templateZzScenes_.push_back(scene);
     return scene;
 }
 
@@ -113,11 +113,11 @@ HoScene* HoWorld::findScene(std::string_view name) const {
 }
 
 void HoWorld::recordSpecialScenes() {
-    guiImagesScene = findScene("gui_images");
-    hudScene = findScene("hud");
-    overHudScene = findScene("over_hud");
-    inventoryScene = findScene("inventory");
-    particlesScene = findScene("particles");
+    guiImagesScene_ = findScene("gui_images");
+    hudScene_ = findScene("hud");
+    overHudScene_ = findScene("over_hud");
+    inventoryScene_ = findScene("inventory");
+    particlesScene_ = findScene("particles");
 }
 
 HoElement* HoWorld::createElement(HoScene* scene, HoScene* source, HoSymbol* name) {
@@ -201,7 +201,7 @@ void HoWorld::finishHotspots(HoElement* element) {
     if (element == nullptr || element->hotspots.empty()) return;
     const bool particles = element->prefix.type == HoValueType::string &&
                            nameIs(static_cast<const HoSymbol*>(element->prefix.object), "ps");
-    const float grow = particles ? 0.0f : hotspotSizeIncrement;
+    const float grow = particles ? 0.0f : hotspotSizeIncrement_;
     element->hotspotArea = 0;
     HoPoint low{INFINITY, INFINITY}, high{-INFINITY, -INFINITY};
     for (HoHotspot* polygon : element->hotspots) {

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "tool_runner.h"
+#include "tools/tool_runner.h"
 
 namespace fs = std::filesystem;
 
