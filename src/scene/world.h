@@ -217,6 +217,7 @@ public:
     void finishHotspots(HoElement* element);
     // Pixels by which hit polygons are grown (game.cfg hotspot_size_increment).
     void setHotspotSizeIncrement(float pixels) { hotspotSizeIncrement_ = pixels; }
+    float hotspotSizeIncrement() const { return hotspotSizeIncrement_; }
 
     // ---- Content loading (scene/scene_loader.h) ----
 

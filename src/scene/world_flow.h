@@ -129,6 +129,8 @@ public:
     void addBusy(HoScene* scene, const char* reason, const HoSymbol* sceneName,
                  const HoSymbol* elementName, const void* key);
     const HoBusyList& busy() const { return busy_; }
+    // Empties the list; the step does so once it has turned it into WAITING.
+    void clearBusy() { busy_.clear(); }
     // WAITING as scripts see it; restart and quit set it at once.
     void setWaiting(bool waiting);
     bool waiting() const;

@@ -253,8 +253,8 @@ TEST_F(GameEventsTest, PausedWorldIgnoresWheelAndTextUntilAClick) {
         if (frame == 60) display.foreground = false;  // the player switches away
         if (frame == 61) display.foreground = true;   // and comes back
         if (frame == 62) {
-            EXPECT_TRUE(game.world->paused);
-            EXPECT_TRUE(game.world->active);
+            EXPECT_TRUE(game.world->input().paused());
+            EXPECT_TRUE(game.world->input().active());
             KWindowMessage wheel = message(K_MSG_MOUSE_WHEEL);
             wheel.wheelDelta = 120;
             game.window->windowProc(wheel);
@@ -267,21 +267,21 @@ TEST_F(GameEventsTest, ActivationEventsAreHandledInTheirOrder) {
     runWith(60, [](HoGame& game, int64_t frame) {
         if (frame != 60) return;
         HoWorld& world = *game.world;
-        world.handlingActivation = true;  // as if inside the handling already
+        world.input().setHandlingActivation(true);  // as if inside the handling already
         KWindowEvent event;
         event.type = K_EVENT_DEACTIVATE;
         game.handleWindowEvent(event);
         event.type = K_EVENT_ACTIVATE;
         game.handleWindowEvent(event);
-        EXPECT_EQ(world.activationQueue.size(), 2u);
-        EXPECT_TRUE(world.active);
-        world.handlingActivation = false;
+        EXPECT_EQ(world.input().activationQueue().size(), 2u);
+        EXPECT_TRUE(world.input().active());
+        world.input().setHandlingActivation(false);
         event.type = K_EVENT_DEACTIVATE;
         game.handleWindowEvent(event);
         // Deactivate, activate, deactivate: inactive and paused at the end.
-        EXPECT_TRUE(world.activationQueue.empty());
-        EXPECT_FALSE(world.active);
-        EXPECT_TRUE(world.paused);
+        EXPECT_TRUE(world.input().activationQueue().empty());
+        EXPECT_FALSE(world.input().active());
+        EXPECT_TRUE(world.input().paused());
     });
 }
 

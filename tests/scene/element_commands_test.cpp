@@ -254,8 +254,8 @@ TEST_F(ElementCommandTest, ImageAndSizeAreBorrowedUntilNone) {
 
 int32_t busyEntries(const HoWorld& world, const char* reason) {
     int32_t n = 0;
-    for (int32_t i = 0; i < world.busy.count(); ++i) {
-        n += std::string(world.busy[i].reason) == reason;
+    for (int32_t i = 0; i < world.flow().busy().count(); ++i) {
+        n += std::string(world.flow().busy()[i].reason) == reason;
     }
     return n;
 }
@@ -279,7 +279,7 @@ TEST_F(ElementCommandTest, AnimateTakesSecondsIntoTheSegment) {
     load(bodies);
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].body);
-        w.world.busy.clear();
+        w.world.flow().clearBusy();
         fire(i);
         for (const HoElement* e : {a, door1}) {
             EXPECT_EQ(e->animateFrom, cases[i].from);
@@ -316,7 +316,7 @@ TEST_F(ElementCommandTest, FadesAndBlendsAreOneRoutineWithThreeSwitches) {
             e->visible = !cases[i].in;  // start away from the target state
             e->alpha = number(cases[i].in ? 0.0f : 1.0f);
         }
-        w.world.busy.clear();
+        w.world.flow().clearBusy();
         EXPECT_EQ(fire(i), Lines{});
         for (const HoElement* e : {a, door1}) {
             const HoElementEffects& fx = e->effects;
@@ -481,10 +481,10 @@ protected:
 
     std::vector<Request> requests() {
         std::vector<Request> list;
-        for (const HoMediaRequest& r : w.world.mediaRequests) {
+        for (const HoMediaRequest& r : w.world.mediaRequests()) {
             list.push_back({r.kind, r.sound, r.volume, r.delayTicks, r.fadeTicks});
         }
-        w.world.mediaRequests.clear();
+        w.world.mediaRequests().clear();
         return list;
     }
 
@@ -565,26 +565,26 @@ TEST_F(ElementCommandTest, ParticleCommandsRecordTheirRequests) {
     for (size_t i = 0; i < std::size(emits); ++i) {
         SCOPED_TRACE(i);
         fire(i);
-        ASSERT_EQ(w.world.mediaRequests.size(), 1u);
-        const HoMediaRequest& r = w.world.mediaRequests[0];
+        ASSERT_EQ(w.world.mediaRequests().size(), 1u);
+        const HoMediaRequest& r = w.world.mediaRequests()[0];
         EXPECT_EQ(r.kind, HoMediaRequest::kEmit);
         EXPECT_EQ(r.element, c);
         EXPECT_EQ(r.scene, emits[i].scene);
         EXPECT_EQ(r.shape, emits[i].shape);
         EXPECT_FLOAT_EQ(r.x, emits[i].x);
         EXPECT_FLOAT_EQ(r.y, emits[i].y);
-        w.world.mediaRequests.clear();
+        w.world.mediaRequests().clear();
     }
     fire(4);
-    EXPECT_TRUE(w.world.mediaRequests.empty());
+    EXPECT_TRUE(w.world.mediaRequests().empty());
     fire(5);
-    ASSERT_EQ(w.world.mediaRequests.size(), 2u);
-    EXPECT_EQ(w.world.mediaRequests[0].kind, HoMediaRequest::kSetParticleOption);
-    EXPECT_EQ(w.world.mediaRequests[0].element, c);
-    EXPECT_EQ(w.world.mediaRequests[0].option, intern("ps_emit_life_time"));
-    EXPECT_FLOAT_EQ(w.world.mediaRequests[0].value, 1.5f);
-    EXPECT_EQ(w.world.mediaRequests[1].kind, HoMediaRequest::kSaveParticles);
-    EXPECT_EQ(w.world.mediaRequests[1].element, c);
+    ASSERT_EQ(w.world.mediaRequests().size(), 2u);
+    EXPECT_EQ(w.world.mediaRequests()[0].kind, HoMediaRequest::kSetParticleOption);
+    EXPECT_EQ(w.world.mediaRequests()[0].element, c);
+    EXPECT_EQ(w.world.mediaRequests()[0].option, intern("ps_emit_life_time"));
+    EXPECT_FLOAT_EQ(w.world.mediaRequests()[0].value, 1.5f);
+    EXPECT_EQ(w.world.mediaRequests()[1].kind, HoMediaRequest::kSaveParticles);
+    EXPECT_EQ(w.world.mediaRequests()[1].element, c);
     EXPECT_EQ(fire(6), Lines{"0"});
 }
 

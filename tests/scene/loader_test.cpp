@@ -64,14 +64,14 @@ TEST_F(LoaderTest, SceneListKeepsUsableLinesWithParentsAndVariants) {
     EXPECT_TRUE(scene("zz_box")->hasKind(HO_SCENE_ZOOM_ZONE));
     EXPECT_STREQ(scene("s02")->path->name, "data/s02~win");
     EXPECT_STREQ(scene("s02")->baseName->name, "s02~win");
-    ASSERT_EQ(world.globalTemplates.size(), 1u);
-    EXPECT_EQ(world.globalTemplates[0], scene("tpl_mark"));
+    ASSERT_EQ(world.globalTemplates().size(), 1u);
+    EXPECT_EQ(world.globalTemplates()[0], scene("tpl_mark"));
     EXPECT_STREQ(scene("tpl_mark")->templateVariable->name, "marks");
-    EXPECT_FLOAT_EQ(world.hotspotSizeIncrement, 2);
+    EXPECT_FLOAT_EQ(world.hotspotSizeIncrement(), 2);
 }
 
 TEST_F(LoaderTest, CollectorsEditionLoadsItsFolders) {
-    world.collectorsEdition = true;
+    world.setEdition(HoWorldEdition{"", true});
     loadSceneList(world);
     EXPECT_NE(scene("s90"), nullptr);
 }

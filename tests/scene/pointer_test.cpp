@@ -23,9 +23,20 @@ protected:
         scenes.run(
             pointers,
             "fun on_pointer_changed {\n    print now #Current_pointer was #Prev_pointer\n}\n");
-        world().createPointers(nullptr);
-        world().stage = HoWorld::kStagePlaying;
-        world().playScene = scenes.topScene("hall");
+        // Splash slot 1 has an image (its record exists, the file does not).
+        world().resources().getTexture("splash.png", false, false);
+        world().startup().setSplashImages({intern("splash.png")});
+        world().pointer().createPointers(nullptr);
+        world().initialize(true);
+        world().startup().setStage(HoStage::kPlaying);
+        hall = scenes.topScene("hall");
+        world().flow().gotoScene(hall, nullptr, 0);
+        const HoWorldFlow& flow = world().flow();
+        for (int i = 0; i < 200 && (flow.playScene() != hall || flow.switchPending() ||
+                                    flow.transition() != HoTransition::kIdle || flow.waiting());
+             ++i) {
+            world().step();
+        }
     }
 
     HoWorld& world() { return scenes.world; }
@@ -36,18 +47,25 @@ protected:
                              nullptr, nullptr, true);
     }
 
-    std::string chosen() { return world().choosePointerName()->name; }
+    std::string chosen() { return world().pointer().choosePointerName()->name; }
+
+    // Shows splash slot 1 with `ticks` logic steps counted.
+    void showSplash(int32_t ticks) {
+        world().startup().setStage(HoStage::kSplash);
+        world().startup().stepSplash(ticks - world().startup().splashTicks());
+    }
 
     SceneWorld scenes;
     HoScene* pointers = nullptr;
+    HoScene* hall = nullptr;
 };
 
 TEST_F(PointerTest, PointerElementsBecomeTheListByTheirShortNames) {
-    ASSERT_EQ(world().pointers().size(), 2u);
-    EXPECT_STREQ(world().pointers()[0].name->name, "click");
-    EXPECT_STREQ(world().pointers()[1].name->name, "look");
-    EXPECT_TRUE(world().pointers()[0].element->pointerImage);
-    EXPECT_EQ(world().pointers()[0].cursor, nullptr);  // no window, no system cursor
+    ASSERT_EQ(world().pointer().pointers().size(), 2u);
+    EXPECT_STREQ(world().pointer().pointers()[0].name->name, "click");
+    EXPECT_STREQ(world().pointer().pointers()[1].name->name, "look");
+    EXPECT_TRUE(world().pointer().pointers()[0].element->pointerImage);
+    EXPECT_EQ(world().pointer().pointers()[0].cursor, nullptr);  // no window, no system cursor
     EXPECT_FALSE(pointers->findElement(intern("paused"))->pointerImage);
 }
 
@@ -61,35 +79,44 @@ TEST_F(PointerTest, ChoosesWaitClickOrNoneByTheWorldsState) {
     EXPECT_EQ(chosen(), "wait");
     global("WAITING") = numberValue(0);
 
-    world().playScene->variable(HO_SV_NO_POINTER) = numberValue(1);
+    ASSERT_EQ(world().flow().playScene(), hall);
+    hall->variable(HO_SV_NO_POINTER) = numberValue(1);
     EXPECT_EQ(chosen(), "");
-    world().playScene->variable(HO_SV_NO_POINTER) = numberValue(0);
-    world().switchPending = true;
+    hall->variable(HO_SV_NO_POINTER) = numberValue(0);
+    hall->variable(HO_SV_CLOSE_TIME) = numberValue(0.01f);
+    world().flow().gotoScene(scenes.topScene("cellar"), nullptr, 0);
+    for (int i = 0; i < 10 && !world().flow().switchPending(); ++i) world().step();
+    ASSERT_TRUE(world().flow().switchPending());
     EXPECT_EQ(chosen(), "");
-    world().playScene = nullptr;
-    world().paused = true;
+    world().input().setPaused(true);
     EXPECT_EQ(chosen(), "click");
-    world().paused = false;
+    world().input().setPaused(false);
+    global("WAITING") = numberValue(0);  // the goto keeps the player waiting
 
     struct StageCase {
-        int32_t stage, splashTicks;
+        HoStage stage;
         const char* name;
-    } const cases[] = {
-        {5, 0, ""}, {11, 0, "click"}, {100, 99, "wait"}, {100, 100, "click"}, {102, 300, "wait"},
-    };
-    for (const StageCase& c : cases) {
-        world().stage = c.stage;
-        world().splashTicks = c.splashTicks;
-        EXPECT_EQ(chosen(), c.name) << "stage " << c.stage << ", tick " << c.splashTicks;
+    } const loadingCases[] = {{HoStage::kCompilation, ""}, {HoStage::kContinuePrompt, "click"}};
+    for (const StageCase& c : loadingCases) {
+        world().startup().setStage(c.stage);
+        EXPECT_EQ(chosen(), c.name) << "stage " << int32_t(c.stage);
+    }
+    struct SplashCase {
+        int32_t ticks;
+        const char* name;
+    } const splashCases[] = {{99, "wait"}, {100, "click"}, {299, "click"}, {300, "wait"}};
+    for (const SplashCase& c : splashCases) {
+        showSplash(c.ticks);
+        EXPECT_EQ(chosen(), c.name) << "tick " << c.ticks;
     }
 }
 
 TEST_F(PointerTest, CurrentPointerFollowsTheChoiceAndReportsChanges) {
-    world().showPointer(nullptr, {});
+    world().pointer().showPointer(nullptr, {});
     scenes.lines.clear();
-    world().showPointer(nullptr, {});  // unchanged: no call
+    world().pointer().showPointer(nullptr, {});  // unchanged: no call
     global("Pointer") = intern("look")->asValue;
-    world().showPointer(nullptr, {});
+    world().pointer().showPointer(nullptr, {});
     EXPECT_EQ(scenes.lines, (std::vector<std::string>{"now look was click"}));
 }
 
@@ -99,25 +126,25 @@ TEST_F(PointerTest, SystemCursorModeShowsTheCursorOnlyForAVisiblePointer) {
     setSystemCursorCounter(-1);
     HoPointerDisplay display;
     display.systemCursor = true;
-    world().showPointer(&window, display);
+    world().pointer().showPointer(&window, display);
     EXPECT_EQ(systemCursorCounter(), 0);
     EXPECT_FALSE(gameHidesCursor());
 
     // Hidden by the game's settings: no cursor in either mode.
     display.hidden.push_back(intern("click"));
-    world().showPointer(&window, display);
+    world().pointer().showPointer(&window, display);
     EXPECT_EQ(systemCursorCounter(), -1);
     EXPECT_TRUE(gameHidesCursor());
 
     // The drawn pointer keeps the system cursor hidden.
     setSystemCursorCounter(0);
-    world().showPointer(&window, HoPointerDisplay{});
+    world().pointer().showPointer(&window, HoPointerDisplay{});
     EXPECT_EQ(systemCursorCounter(), -1);
 
     // Over the window frame the system cursor is left as it is.
     setSystemCursorCounter(0);
     window.cursorShownOverFrame = true;
-    world().showPointer(&window, HoPointerDisplay{});
+    world().pointer().showPointer(&window, HoPointerDisplay{});
     EXPECT_EQ(systemCursorCounter(), 0);
 }
 

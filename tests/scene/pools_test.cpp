@@ -136,7 +136,7 @@ TEST(SceneContent, FinishedHitShapesHaveCentroidsAreasAndCentre) {
         SceneWorld w;
         HoScene* room = w.topScene("room");
         HoElement* e = w.world.createElement(room, nullptr, intern(c.element));
-        w.world.hotspotSizeIncrement = c.increment;
+        w.world.setHotspotSizeIncrement(c.increment);
         HoHotspot* small = w.world.addHotspot(e, 2, 4);
         HoHotspot* big = w.world.addHotspot(e, 0, 4);
         setSquare(small, 0, 0, 2);

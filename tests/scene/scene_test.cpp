@@ -123,9 +123,9 @@ TEST(SceneRegistry, FindsTheFirstSceneOfANameAndTheSpecialScenes) {
     EXPECT_EQ(w.world.findScene("hud"), first);
     EXPECT_EQ(w.world.findScene("game"), w.world.rootScene());
     EXPECT_EQ(w.world.findScene("nowhere"), nullptr);
-    EXPECT_EQ(w.world.hudScene, first);
-    EXPECT_EQ(w.world.inventoryScene, inventory);
-    EXPECT_EQ(w.world.particlesScene, nullptr);
+    EXPECT_EQ(w.world.hudScene(), first);
+    EXPECT_EQ(w.world.inventoryScene(), inventory);
+    EXPECT_EQ(w.world.particlesScene(), nullptr);
     ASSERT_EQ(w.world.scenes().size(), 4u);
     EXPECT_EQ(w.world.scenes()[0], w.world.rootScene());
     EXPECT_EQ(w.world.scenes()[1], first);
@@ -135,8 +135,8 @@ TEST(SceneRegistry, ListsTemplateZoomZonesAndDeclaresScenesGlobally) {
     SceneWorld w;
     HoScene* chest = w.topScene("template_zz_chest");
     w.topScene("template_zz");
-    ASSERT_EQ(w.world.templateZzScenes.size(), 1u);
-    EXPECT_EQ(w.world.templateZzScenes[0], chest);
+    ASSERT_EQ(w.world.templateZzScenes().size(), 1u);
+    EXPECT_EQ(w.world.templateZzScenes()[0], chest);
     HoScene* room = w.topScene("room");
     EXPECT_EQ(w.run(room, "init {\n print +template_zz_chest +game #Scene_name\n}\n"),
               (std::vector<std::string>{"+template_zz_chest +game room"}));

@@ -47,8 +47,8 @@ protected:
     void settle() { stepScene(room, true); }
     std::vector<std::string> busy() const {
         std::vector<std::string> reasons;
-        for (int32_t i = 0; i < w.world.busy.count(); ++i) {
-            reasons.push_back(w.world.busy[i].reason);
+        for (int32_t i = 0; i < w.world.flow().busy().count(); ++i) {
+            reasons.push_back(w.world.flow().busy()[i].reason);
         }
         return reasons;
     }
@@ -319,15 +319,15 @@ TEST_F(SceneUpdateEffects, ReportBusyReasonsUnlessQuiet) {
         c.start(quiet, true, nullptr);
         c.start(loud, false, &kStatement);
         EXPECT_EQ(busy(), Reasons{c.started});
-        w.world.busy.clear();
+        w.world.flow().clearBusy();
         step();
         EXPECT_EQ(busy(), Reasons{c.running});
-        const HoBusyEntry& entry = w.world.busy[0];
+        const HoBusyEntry& entry = w.world.flow().busy()[0];
         EXPECT_EQ(entry.key, &kStatement);
         EXPECT_EQ(entry.elementName, loud->name);
         EXPECT_EQ(entry.sceneName, room->name);
         EXPECT_EQ(entry.scene, room);
-        w.world.busy.clear();
+        w.world.flow().clearBusy();
         settle();  // effects progress, but only a stepping scene keeps the player waiting
         EXPECT_EQ(busy(), Reasons{});
         finishFade(loud);
@@ -467,7 +467,7 @@ TEST_F(SceneUpdateTransform, TakenObjectHangsAtThePointerInsideItsMoveArea) {
     HoElement* key = element("key", 10, 10);
     key->width = 4;
     key->height = 4;
-    HoPointerState& pointer = w.world.pointer;
+    HoPointerState& pointer = w.world.pointer().state();
     pointer.takenElement = key;
     pointer.grabOffsetX = 5;
     pointer.grabOffsetY = -5;
@@ -510,7 +510,7 @@ TEST_F(SceneUpdateHover, HighlightFollowsTheHoverOfItsElement) {
     HoElement* door = element("door");
     HoElement* highlight = element("door_h");
     door->hoverValue = highlight->self;
-    w.world.pointer.hoveredElement = door;
+    w.world.pointer().state().hoveredElement = door;
     settle();
     settle();
     settle();
@@ -518,7 +518,7 @@ TEST_F(SceneUpdateHover, HighlightFollowsTheHoverOfItsElement) {
     EXPECT_FLOAT_EQ(highlight->hoverFactor, 0.3f);
     EXPECT_FLOAT_EQ(highlight->opacity, 0.3f);
     EXPECT_FLOAT_EQ(door->hoverFactor, 0);  // no hover_scale of its own
-    w.world.pointer.hoveredElement = nullptr;
+    w.world.pointer().state().hoveredElement = nullptr;
     settle();
     EXPECT_FLOAT_EQ(highlight->hoverFactor, 0.2f);
     highlight->visible = false;
@@ -529,7 +529,7 @@ TEST_F(SceneUpdateHover, HighlightFollowsTheHoverOfItsElement) {
 TEST_F(SceneUpdateHover, HoverScaleGrowsTheHoveredElement) {
     HoElement* lamp = element("lamp");
     *lamp->properties.findProperty(intern("hover_scale"), true) = num(1.5f);
-    w.world.pointer.hoveredElement = lamp;
+    w.world.pointer().state().hoveredElement = lamp;
     for (int i = 0; i < 5; ++i) settle();
     EXPECT_FLOAT_EQ(lamp->absSx.number, 1.25f);
     for (int i = 0; i < 10; ++i) settle();

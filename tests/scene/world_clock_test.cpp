@@ -3,13 +3,15 @@
 
 #include "media/resource_cache.h"
 #include "scene/world.h"
+#include "script/compiler.h"
+#include "script/symbol.h"
 #include "script/value.h"
 
 namespace {
 
 void startPlaying(HoWorld& world) {
     world.initialize(true);
-    world.stage = HoWorld::kStagePlaying;
+    world.startup().setStage(HoStage::kPlaying);
 }
 
 }  // namespace
@@ -18,7 +20,7 @@ TEST(WorldClock, FirstFrameWithoutHistoryRunsOneStep) {
     HoWorld world;
     startPlaying(world);
     EXPECT_EQ(world.update(0), 1);
-    EXPECT_NEAR(world.gameClock, 1000.0 / 60.0, 1e-9);
+    EXPECT_NEAR(world.gameClock(), 1000.0 / 60.0, 1e-9);
 }
 
 TEST(WorldClock, SixtyFramesPerSecondGiveOneHundredStepsPerSecond) {
@@ -31,7 +33,7 @@ TEST(WorldClock, SixtyFramesPerSecondGiveOneHundredStepsPerSecond) {
         total += steps;
     }
     EXPECT_NEAR(total, 1000, 1);
-    EXPECT_EQ(world.tickCount, total);
+    EXPECT_EQ(world.tickCount(), total);
 }
 
 TEST(WorldClock, EngineSpeedScalesTheClock) {
@@ -47,38 +49,41 @@ TEST(WorldClock, EngineSpeedScalesTheClock) {
     };
     for (const Case& c : cases) {
         HoWorld world;
+        world.initializeScripts(HoBuiltinBindings{});
         startPlaying(world);
-        world.engineSpeed = &c.speed;
+        *findVariable(world.runtime()->globalScript.get(), HO_KIND_PLAIN, intern("engine_speed"),
+                      nullptr, nullptr, false) = c.speed;
         int total = 0;
         for (int frame = 0; frame < 100; ++frame) total += world.update(10.0);
         EXPECT_EQ(total, c.stepsIn100Frames);
-        EXPECT_GE(world.gameClock, 0);
+        EXPECT_GE(world.gameClock(), 0);
     }
 }
 
 TEST(WorldClock, GoingToTheBackgroundRunsExactlyOneStep) {
     HoWorld world;
     startPlaying(world);
-    world.active = false;
-    world.paused = true;
+    world.input().setActive(false);
+    world.input().setPaused(true);
     EXPECT_EQ(world.update(50), 1);  // 5 boundaries crossed, yet one step
 }
 
 TEST(WorldClock, SplashCountsTicksUnlessPaused) {
     HoWorld world;
+    // A slot with an image stays on screen while its ticks are counted; the
+    // image's record exists, so the slot keeps it though the file is missing.
+    world.resources().getTexture("splash.png", false, false);
+    world.startup().setSplashImages({intern("splash.png")});
     world.initialize(true);
-    world.stage = HoWorld::kStageSplash;
-    // A slot with an image stays on screen while its ticks are counted.
-    world.splashTextures[0] = world.resources().getTexture("splash.png", false, false);
-    world.paused = true;
+    world.input().setPaused(true);
     world.update(30);
-    EXPECT_EQ(world.splashTicks, 0);
-    world.stage = HoWorld::kStageSplash;
-    world.paused = false;
+    EXPECT_EQ(world.startup().splashTicks(), 0);
+    world.startup().setStage(HoStage::kSplash);
+    world.input().setPaused(false);
     world.update(30);
-    EXPECT_EQ(world.splashTicks, 3);
+    EXPECT_EQ(world.startup().splashTicks(), 3);
 
     HoWorld second;
     second.initialize(false);
-    EXPECT_EQ(second.stage, HoWorld::kStageFirstLoading);
+    EXPECT_EQ(second.startup().stage(), HoStage::kReleaseSplash);
 }

@@ -19,12 +19,12 @@ protected:
 
     // Makes `scene` the play scene, fully faded in.
     void play(HoScene* scene) {
-        w.world.gotoScene(scene, nullptr, 0);
-        for (int i = 0; i < 60 && (w.world.transitionState() != 0 || w.world.playScene != scene); ++i) {
+        w.world.flow().gotoScene(scene, nullptr, 0);
+        for (int i = 0; i < 60 && (w.world.flow().transition() != HoTransition::kIdle || w.world.flow().playScene() != scene); ++i) {
             w.world.step();
         }
-        ASSERT_EQ(w.world.playScene, scene);
-        ASSERT_EQ(w.world.transitionState(), 0);
+        ASSERT_EQ(w.world.flow().playScene(), scene);
+        ASSERT_EQ(w.world.flow().transition(), HoTransition::kIdle);
     }
 
     SceneWorld w;
@@ -41,9 +41,9 @@ TEST_F(WorldFlowTest, GotoZoomsIntoItsElementWhileFadingOut) {
     door->baseY = 484;
     hall->variables[HO_SV_CLOSE_TIME] = HoValue{HoValueType::number, 1, nullptr};
     w.world.step();
-    w.world.gotoScene(cellar, door, 0);
-    while (w.world.sceneFade > 0.5f + 1e-4f) w.world.step();
-    ASSERT_NEAR(w.world.sceneFade, 0.5f, 1e-4f);
+    w.world.flow().gotoScene(cellar, door, 0);
+    while (w.world.flow().sceneFade() > 0.5f + 1e-4f) w.world.step();
+    ASSERT_NEAR(w.world.flow().sceneFade(), 0.5f, 1e-4f);
     EXPECT_NEAR(hall->zoomScale, 1.5f, 1e-4f);
     // Halfway between the centre and the mirrored point (440, 284).
     EXPECT_NEAR(hall->zoomCentreX, 540, 1e-3);
@@ -53,13 +53,13 @@ TEST_F(WorldFlowTest, GotoZoomsIntoItsElementWhileFadingOut) {
 TEST_F(WorldFlowTest, GotoToThePendingSceneIsIgnored) {
     play(hall);
     hall->variables[HO_SV_CLOSE_TIME] = HoValue{HoValueType::number, 0.2f, nullptr};
-    w.world.gotoScene(cellar, nullptr, 0);
+    w.world.flow().gotoScene(cellar, nullptr, 0);
     for (int i = 0; i < 5; ++i) w.world.step();
-    const float fade = w.world.sceneFade;
-    w.world.gotoScene(cellar, nullptr, 0);  // would restart the fade-out
-    EXPECT_FLOAT_EQ(w.world.sceneFade, fade);
+    const float fade = w.world.flow().sceneFade();
+    w.world.flow().gotoScene(cellar, nullptr, 0);  // would restart the fade-out
+    EXPECT_FLOAT_EQ(w.world.flow().sceneFade(), fade);
     for (int i = 0; i < 40; ++i) w.world.step();
-    EXPECT_EQ(w.world.playScene, cellar);
+    EXPECT_EQ(w.world.flow().playScene(), cellar);
 }
 
 TEST(WorldInput, EdgesLastUntilTheEndOfTheNextStep) {
@@ -71,25 +71,25 @@ TEST(WorldInput, EdgesLastUntilTheEndOfTheNextStep) {
     const KInputSample up;
 
     // Down and up between two steps: both edges reach the next step.
-    world.pollInput(down);
-    world.pollInput(up);
-    EXPECT_TRUE(world.input.buttonPressed[0]);
-    EXPECT_TRUE(world.input.buttonReleased[0]);
-    EXPECT_TRUE(world.input.keyPressed[26]);
-    world.clearInputEdges();
-    EXPECT_FALSE(world.input.buttonPressed[0]);
-    EXPECT_FALSE(world.input.buttonReleased[0]);
-    EXPECT_FALSE(world.input.buttonDown[0]);
+    world.input().pollInput(down);
+    world.input().pollInput(up);
+    EXPECT_TRUE(world.input().state().buttonPressed[0]);
+    EXPECT_TRUE(world.input().state().buttonReleased[0]);
+    EXPECT_TRUE(world.input().state().keyPressed[26]);
+    world.input().clearInputEdges();
+    EXPECT_FALSE(world.input().state().buttonPressed[0]);
+    EXPECT_FALSE(world.input().state().buttonReleased[0]);
+    EXPECT_FALSE(world.input().state().buttonDown[0]);
 
     // Held over several polls: one press, then nothing until it goes up.
-    world.pollInput(down);
-    world.clearInputEdges();
-    world.pollInput(down);
-    EXPECT_FALSE(world.input.buttonPressed[0]);
-    EXPECT_TRUE(world.input.buttonDown[0]);
-    EXPECT_TRUE(world.consumeLeftPress() == false);
-    world.pollInput(up);
-    EXPECT_TRUE(world.input.buttonReleased[0]);
+    world.input().pollInput(down);
+    world.input().clearInputEdges();
+    world.input().pollInput(down);
+    EXPECT_FALSE(world.input().state().buttonPressed[0]);
+    EXPECT_TRUE(world.input().state().buttonDown[0]);
+    EXPECT_TRUE(world.input().consumeLeftPress() == false);
+    world.input().pollInput(up);
+    EXPECT_TRUE(world.input().state().buttonReleased[0]);
 }
 
 TEST(WorldInput, PointerIsTakenInWholeLogicalPixels) {
@@ -97,9 +97,9 @@ TEST(WorldInput, PointerIsTakenInWholeLogicalPixels) {
     KInputSample sample;
     sample.x = 100.75f;
     sample.y = 20.5f;
-    w.world.pollInput(sample);
-    EXPECT_EQ(w.world.input.x, 100);
-    EXPECT_EQ(w.world.input.y, 20);
+    w.world.input().pollInput(sample);
+    EXPECT_EQ(w.world.input().state().x, 100);
+    EXPECT_EQ(w.world.input().state().y, 20);
 }
 
 TEST(WorldBusyList, KeepsOneEntryPerKeyAndAtMost256) {
