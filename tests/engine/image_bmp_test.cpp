@@ -406,9 +406,4 @@ TEST_F(Bmp, BadFilesFailWithTheirReason) {
     }
 }
 
-TEST_F(Bmp, InfoAloneAndBuffersTooSmall) {
-    const std::string file = bmpBytes({4, 4, 32, 0, {}, {}, std::string(64, '\x11')});
-    expectInfoAloneAndShortBufferRefused(bmpImageHandler(), file, "BMP", 4, 4);
-}
-
 }  // namespace

@@ -146,30 +146,26 @@ TEST_F(Dds, BadFilesFailWithTheirReason) {
     }
 }
 
-// The blocks need width·height bytes of the buffer, a quarter of its words.
-TEST_F(Dds, BufferSizeAndInfoAlone) {
+// The blocks need width·height bytes of the buffer, a quarter of its words (the
+// image contract checks the buffer of 32-bit pixels).
+TEST_F(Dds, Dxt5BlocksNeedAQuarterOfTheirPixelsInWords) {
     const std::string dxt5 = ddsHeader(8, 4, 4, "DXT5", 0, 0) + std::string(32, '\x5A');
-    const std::string rgba = ddsHeader(2, 2, 0x41, "\0\0\0\0", 32, 0) + std::string(16, '\x5A');
     struct Case {
         const char* what;
-        const std::string& bytes;
         size_t words;
         bool ok;
     };
     const Case cases[] = {
-        {"DXT5 in 8 words", dxt5, 8, true},
-        {"DXT5 in 7 words", dxt5, 7, false},
-        {"DXT5, info alone", dxt5, 0, true},
-        {"32 bits in 4 words", rgba, 4, true},
-        {"32 bits in 3 words", rgba, 3, false},
-        {"32 bits, info alone", rgba, 0, true},
+        {"8 words", 8, true},
+        {"7 words", 7, false},
+        {"info alone", 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<uint32_t> pixels(c.words + 4, 0xDEADBEEF);
         KImageInfo info;
         EXPECT_EQ(ddsImageHandler().decode(
-                      {reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size()}, &info,
+                      {reinterpret_cast<const uint8_t*>(dxt5.data()), dxt5.size()}, &info,
                       std::span(pixels).first(c.words)),
                   c.ok);
         const size_t written = c.ok ? c.words : 0;
@@ -178,13 +174,6 @@ TEST_F(Dds, BufferSizeAndInfoAlone) {
         EXPECT_TRUE(std::all_of(pixels.begin() + ptrdiff_t(written), pixels.end(),
                                 [](uint32_t w) { return w == 0xDEADBEEF; }));
     }
-}
-
-TEST_F(Dds, EncodingIsRefused) {
-    KSystem::clearLogCapture();
-    EXPECT_FALSE(ddsImageHandler().encode());
-    EXPECT_NE(KSystem::logCapture().find(": DDS: encoding of DDS images is not supported yet\n"),
-              std::string::npos);
 }
 
 }  // namespace

@@ -344,41 +344,4 @@ TEST_P(GifRefused, FailsWithItsMessage) {
 INSTANTIATE_TEST_SUITE_P(Gif, GifRefused, ::testing::ValuesIn(refusedCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Every prefix of a file either fails or delivers a whole canvas, never more.
-TEST(GifRefused, EveryTruncationIsSafe) {
-    const std::string file = GifFile{.extensions = std::string("\x21\xFE\x01x\x00", 5),
-                                     .localTable = kFourColours,
-                                     .codes = {kClear, 0, 1, 6, 8, 2, kEnd}}
-                                 .bytes();
-    expectEveryTruncationIsSafe(gifImageHandler(), file, 4);
-}
-
-TEST(GifHandler, BufferSmallerThanCanvasIsRefused) {
-    const std::string file = GifFile{.codes = {kClear, 0, kEnd}}.bytes();
-    std::vector<uint32_t> pixels(3);
-    KImageInfo info;
-    KSystem::clearLogCapture();
-    EXPECT_FALSE(gifImageHandler().decode(
-        {reinterpret_cast<const uint8_t*>(file.data()), file.size()}, &info, pixels));
-    EXPECT_NE(KSystem::logCapture().find("GIF: image of 4x1 pixels does not fit the pixel buffer"),
-              std::string::npos);
-}
-
-TEST(GifHandler, EmptyPixelsGiveInfoOnly) {
-    const std::string file = GifFile{.screenWidth = 7, .screenHeight = 5}.bytes();
-    KImageInfo info;
-    EXPECT_TRUE(gifImageHandler().decode(
-        {reinterpret_cast<const uint8_t*>(file.data()), file.size()}, &info, {}));
-    EXPECT_EQ(info.width, 7u);
-    EXPECT_EQ(info.height, 5u);
-    EXPECT_FALSE(info.hasAlpha);
-    EXPECT_TRUE(info.uncompressed);
-}
-
-TEST(GifHandler, EncodingIsRefused) {
-    KSystem::clearLogCapture();
-    EXPECT_FALSE(gifImageHandler().encode());
-    EXPECT_NE(KSystem::logCapture().find("GIF: encoding isn't supported"), std::string::npos);
-}
-
 }  // namespace

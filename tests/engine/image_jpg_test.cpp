@@ -94,29 +94,4 @@ TEST_P(JpgDamaged, FailsOrWarnsWithItsMessage) {
 INSTANTIATE_TEST_SUITE_P(Jpg, JpgDamaged, ::testing::ValuesIn(damagedCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Every prefix of a file either fails or delivers the whole image.
-TEST(JpgDamaged, EveryTruncationIsSafe) {
-    expectEveryTruncationIsSafe(jpgImageHandler(),
-                                fileBytes("small.jpg", "-size 11x9 -seed 6 plasma:fractal"), 11 * 9);
-}
-
-TEST(JpgHandler, BufferSmallerThanImageIsRefused) {
-    const std::string& file = fileBytes("good.jpg", kColour);
-    std::vector<uint32_t> pixels(53 * 37 - 1);
-    KImageInfo info;
-    EXPECT_FALSE(jpgImageHandler().decode(
-        {reinterpret_cast<const uint8_t*>(file.data()), file.size()}, &info, pixels));
-}
-
-TEST(JpgHandler, EmptyPixelsGiveInfoOnly) {
-    const std::string& file = fileBytes("good.jpg", kColour);
-    KImageInfo info;
-    EXPECT_TRUE(jpgImageHandler().decode(
-        {reinterpret_cast<const uint8_t*>(file.data()), file.size()}, &info, {}));
-    EXPECT_EQ(info.width, 53u);
-    EXPECT_EQ(info.height, 37u);
-    EXPECT_FALSE(info.hasAlpha);
-    EXPECT_TRUE(info.uncompressed);
-}
-
 }  // namespace

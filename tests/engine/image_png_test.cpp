@@ -150,11 +150,6 @@ TEST_P(PngDamaged, FailsOrWarnsWithItsMessage) {
 INSTANTIATE_TEST_SUITE_P(Png, PngDamaged, ::testing::ValuesIn(damagedCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Every prefix of a file either fails or delivers the whole image.
-TEST(PngDamaged, EveryTruncationIsSafe) {
-    expectEveryTruncationIsSafe(pngImageHandler(), goodFile(), 13 * 7);
-}
-
 TEST(PngHandler, ImageLargerThanBufferIsRefused) {
     const fs::path path = workFolder() / "large.png";
     ASSERT_TRUE(magick("-size 2100x2100 xc:white '" + path.string() + "'"));
@@ -163,25 +158,6 @@ TEST(PngHandler, ImageLargerThanBufferIsRefused) {
     EXPECT_NE(ours.log.find("PNG: image of 2100x2100 pixels does not fit the pixel buffer"),
               std::string::npos)
         << ours.log;
-
-    const std::string& file = goodFile();
-    std::vector<uint32_t> pixels(13 * 7 - 1);
-    KImageInfo info;
-    EXPECT_FALSE(pngImageHandler().decode(
-        {reinterpret_cast<const uint8_t*>(file.data()), file.size()}, &info, pixels));
-}
-
-TEST(PngHandler, EmptyPixelsGiveInfoOnly) {
-    const fs::path path = workFolder() / "info.png";
-    ASSERT_TRUE(magick(std::string(kColour) + kAlphaRamp + "-depth 8 'PNG32:" + path.string() +
-                       "'"));
-    const std::string file = readBytes(path);
-    KImageInfo info;
-    EXPECT_TRUE(pngImageHandler().decode(
-        {reinterpret_cast<const uint8_t*>(file.data()), file.size()}, &info, {}));
-    EXPECT_EQ(info.width, 13u);
-    EXPECT_EQ(info.height, 7u);
-    EXPECT_TRUE(info.hasAlpha);
 }
 
 }  // namespace

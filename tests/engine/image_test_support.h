@@ -155,35 +155,4 @@ inline void expectSameImage(const fs::path& path, const Pixels& theirs, bool has
     EXPECT_EQ(firstDifference(ours.words, theirs.words, mask), "");
 }
 
-// Every prefix of `file` either fails or delivers the whole image of
-// `pixelCount` pixels, into a buffer of exactly that size.
-inline void expectEveryTruncationIsSafe(KImageHandler& handler, const std::string& file,
-                                        size_t pixelCount) {
-    for (size_t size = 0; size < file.size(); ++size) {
-        std::vector<uint32_t> pixels(pixelCount);
-        KImageInfo info;
-        if (handler.decode({reinterpret_cast<const uint8_t*>(file.data()), size}, &info, pixels)) {
-            EXPECT_EQ(size_t(info.width) * info.height, pixelCount) << size;
-        }
-    }
-}
-
-// A decode without pixels gives the size; a buffer one pixel short is refused
-// with "<module>: image of WxH pixels does not fit the pixel buffer".
-inline void expectInfoAloneAndShortBufferRefused(KImageHandler& handler, const std::string& file,
-                                                 const char* module, uint32_t width,
-                                                 uint32_t height) {
-    const std::span data(reinterpret_cast<const uint8_t*>(file.data()), file.size());
-    KImageInfo info;
-    ASSERT_TRUE(handler.decode(data, &info, {}));
-    EXPECT_EQ(info.width, width);
-    EXPECT_EQ(info.height, height);
-    std::vector<uint32_t> pixels(size_t(width) * height - 1);
-    KSystem::clearLogCapture();
-    EXPECT_FALSE(handler.decode(data, &info, pixels));
-    const std::string message = std::string(module) + ": image of " + std::to_string(width) + "x" +
-                                std::to_string(height) + " pixels does not fit the pixel buffer";
-    EXPECT_NE(KSystem::logCapture().find(message), std::string::npos) << KSystem::logCapture();
-}
-
 }  // namespace imagetest

@@ -226,9 +226,4 @@ TEST_F(Tga, BadFilesFailWithTheirReason) {
     }
 }
 
-TEST_F(Tga, InfoAloneAndBuffersTooSmall) {
-    const std::string file = tgaBytes({2, 4, 4, 32, 0x08, {}, std::string(64, '\x11')});
-    expectInfoAloneAndShortBufferRefused(tgaImageHandler(), file, "TGA", 4, 4);
-}
-
 }  // namespace

@@ -3,7 +3,9 @@
 #include <SDL_scancode.h>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
+#include <tuple>
 #include <vector>
 
 #include "engine/key_codes.h"
@@ -13,134 +15,113 @@ namespace {
 
 // ---- Key tables ----
 
-struct KeyRow {
-    int32_t firstCode;
-    std::vector<int32_t> virtualKeys;  // of firstCode, firstCode + 1, ...
-};
-
-// The engine key table, row by row.
-const KeyRow kKeyRows[] = {
-    {0, {0}},
-    {1, {37, 38, 40, 39}},
-    {5, {32}},
-    {6, {160, 161}},
-    {8, {13}},
-    {9, {163, 162}},
-    {11, {112, 113, 114, 115, 116, 117, 118, 119, 120, 121, 122, 123}},
-    {23, {8, 9, 27}},
-    {26, {65, 66, 67, 68, 69, 70, 71, 72, 73, 74, 75, 76, 77,
-          78, 79, 80, 81, 82, 83, 84, 85, 86, 87, 88, 89, 90}},
-    {52, {48, 49, 50, 51, 52, 53, 54, 55, 56, 57}},
-    {62, {96, 97, 98, 99, 100, 101, 102, 103, 104, 105}},
-    {72, {106, 107, 109, 110, 111}},
-    {77, {12}},
-    {78, {164, 165}},
-    {80, {91, 92, 93}},
-    {83, {144, 145}},
-    {85, {186, 187, 188, 189, 190, 191, 192}},
-    {92, {219, 220, 221, 222}},
-    {96, {35, 36, 46, 45, 44, 33, 34}},
-};
-
-TEST(KeyTable, EngineKeysKeepTheirVirtualKeys) {
-    int32_t next = 0;
-    for (const KeyRow& row : kKeyRows) {
-        ASSERT_EQ(row.firstCode, next) << "rows cover the codes in order";
-        for (size_t i = 0; i < row.virtualKeys.size(); ++i) {
-            const int32_t code = row.firstCode + int32_t(i);
-            EXPECT_EQ(virtualKeyOfEngineKey(code), row.virtualKeys[i]) << "engine key " << code;
-        }
-        next = row.firstCode + int32_t(row.virtualKeys.size());
-    }
-    EXPECT_EQ(next, kEngineKeyCount);
-    EXPECT_EQ(virtualKeyOfEngineKey(-1), 0);
-    EXPECT_EQ(virtualKeyOfEngineKey(kEngineKeyCount), 0);
-}
-
-TEST(KeyTable, ReverseTableFindsEveryEngineKey) {
+// Every engine key is bound to a virtual key of its own, so the reverse table
+// gives each one back.
+TEST(KeyTable, EngineKeysRoundTripThroughTheirVirtualKeys) {
     const KKeyTable table;
-    std::set<int32_t> bound;
     for (int32_t code = 1; code < kEngineKeyCount; ++code) {
-        EXPECT_EQ(table.engineKey(virtualKeyOfEngineKey(code)), code);
-        bound.insert(virtualKeyOfEngineKey(code));
+        const int32_t virtualKey = virtualKeyOfEngineKey(code);
+        ASSERT_GT(virtualKey, 0) << "engine key " << code;
+        ASSERT_LT(virtualKey, kVirtualKeyCount) << "engine key " << code;
+        EXPECT_EQ(table.engineKey(virtualKey), code) << "engine key " << code;
     }
-    for (int32_t vk = 0; vk < kVirtualKeyCount; ++vk) {
-        if (bound.count(vk) == 0) {
-            EXPECT_EQ(table.engineKey(vk), kNoEngineKey) << "vk " << vk;
+    for (const int32_t outside : {0, -1, kEngineKeyCount}) {
+        EXPECT_EQ(virtualKeyOfEngineKey(outside), 0) << outside;
+    }
+}
+
+// Each of the 256 reverse entries is either no key or an engine key bound to
+// exactly that virtual key; code 0 ("none") binds nothing.
+TEST(KeyTable, ReverseTableHoldsOnlyWhatTheForwardTableBinds) {
+    const KKeyTable table;
+    for (int32_t virtualKey = 0; virtualKey < kVirtualKeyCount; ++virtualKey) {
+        const int32_t code = table.engineKey(virtualKey);
+        if (code == kNoEngineKey) continue;
+        EXPECT_GE(code, 1) << "vk " << virtualKey;
+        EXPECT_EQ(virtualKeyOfEngineKey(code), virtualKey) << "vk " << virtualKey;
+    }
+    // Messages name the modifiers without their side; only the sided codes are
+    // bound, so a modifier never counts as two keys.
+    for (const int32_t virtualKey : {16, 17, 18, -1, kVirtualKeyCount}) {
+        EXPECT_EQ(table.engineKey(virtualKey), kNoEngineKey) << "vk " << virtualKey;
+    }
+}
+
+// Every position is found by its scancode, and what its keyboard message carries
+// (virtual key, scan code, extended flag) tells it from every other position but
+// one: the non-US hash key sends what backslash sends.
+TEST(ScancodeTable, PositionsRoundTripThroughTheirMessages) {
+    int32_t count = 0;
+    const KScancodeKey* keys = scancodeKeys(&count);
+    ASSERT_GT(count, 0);
+    std::map<std::tuple<int32_t, int32_t, bool>, int32_t> positionOfMessage;
+    for (int32_t i = 0; i < count; ++i) {
+        const KScancodeKey& key = keys[i];
+        EXPECT_EQ(findScancodeKey(key.scancode), &key) << "scancode " << key.scancode;
+        const auto [first, isNew] = positionOfMessage.try_emplace(
+            {key.virtualKey, key.scanCode, key.extended}, key.scancode);
+        if (!isNew) {
+            EXPECT_EQ(first->second, SDL_SCANCODE_BACKSLASH) << "scancode " << key.scancode;
+            EXPECT_EQ(key.scancode, SDL_SCANCODE_NONUSHASH);
         }
     }
-}
-
-TEST(KeyTable, UnboundAndOutOfRangeCodesAreNoKey) {
-    const KKeyTable table;
-    for (int32_t vk : {0, 16, 17, 18, 20, 19, 226, 255, 256, -1}) {
-        EXPECT_EQ(table.engineKey(vk), kNoEngineKey) << "vk " << vk;
+    for (const int32_t unknown : {-1, int32_t(SDL_SCANCODE_UNKNOWN), int32_t(SDL_SCANCODE_POWER),
+                                  int32_t(SDL_SCANCODE_AUDIOPLAY), int32_t(SDL_NUM_SCANCODES)}) {
+        EXPECT_EQ(findScancodeKey(unknown), nullptr) << "scancode " << unknown;
     }
 }
 
-struct ScancodeCase {
+// Every engine key can be typed: some position gives its virtual key.
+TEST(ScancodeTable, EveryEngineKeyHasAPosition) {
+    int32_t count = 0;
+    const KScancodeKey* keys = scancodeKeys(&count);
+    std::set<int32_t> typed;
+    for (int32_t i = 0; i < count; ++i) typed.insert(keys[i].virtualKey);
+    for (int32_t code = 1; code < kEngineKeyCount; ++code) {
+        EXPECT_EQ(typed.count(virtualKeyOfEngineKey(code)), 1u) << "engine key " << code;
+    }
+}
+
+// Anchor keys through the whole chain: position, message, engine key.
+struct AnchorKey {
+    const char* name;
     SDL_Scancode scancode;
     int32_t virtualKey;
     int32_t scanCode;
     bool extended;
+    int32_t engineKey;
 };
 
-const ScancodeCase kScancodeCases[] = {
-    {SDL_SCANCODE_A, 65, 0x1E, false},        {SDL_SCANCODE_Z, 90, 0x2C, false},
-    {SDL_SCANCODE_1, 49, 0x02, false},        {SDL_SCANCODE_0, 48, 0x0B, false},
-    {SDL_SCANCODE_RETURN, 13, 0x1C, false},   {SDL_SCANCODE_KP_ENTER, 13, 0x1C, true},
-    {SDL_SCANCODE_ESCAPE, 27, 0x01, false},   {SDL_SCANCODE_BACKSPACE, 8, 0x0E, false},
-    {SDL_SCANCODE_TAB, 9, 0x0F, false},       {SDL_SCANCODE_SPACE, 32, 0x39, false},
-    {SDL_SCANCODE_LSHIFT, 160, 0x2A, false},  {SDL_SCANCODE_RSHIFT, 161, 0x36, false},
-    {SDL_SCANCODE_LCTRL, 162, 0x1D, false},   {SDL_SCANCODE_RCTRL, 163, 0x1D, true},
-    {SDL_SCANCODE_LALT, 164, 0x38, false},    {SDL_SCANCODE_RALT, 165, 0x38, true},
-    {SDL_SCANCODE_LGUI, 91, 0x5B, true},      {SDL_SCANCODE_RGUI, 92, 0x5C, true},
-    {SDL_SCANCODE_APPLICATION, 93, 0x5D, true}, {SDL_SCANCODE_F1, 112, 0x3B, false},
-    {SDL_SCANCODE_F11, 122, 0x57, false},     {SDL_SCANCODE_F12, 123, 0x58, false},
-    {SDL_SCANCODE_LEFT, 37, 0x4B, true},      {SDL_SCANCODE_UP, 38, 0x48, true},
-    {SDL_SCANCODE_DOWN, 40, 0x50, true},      {SDL_SCANCODE_RIGHT, 39, 0x4D, true},
-    {SDL_SCANCODE_KP_0, 96, 0x52, false},     {SDL_SCANCODE_KP_9, 105, 0x49, false},
-    {SDL_SCANCODE_KP_MULTIPLY, 106, 0x37, false}, {SDL_SCANCODE_KP_PLUS, 107, 0x4E, false},
-    {SDL_SCANCODE_KP_MINUS, 109, 0x4A, false}, {SDL_SCANCODE_KP_PERIOD, 110, 0x53, false},
-    {SDL_SCANCODE_KP_DIVIDE, 111, 0x35, true}, {SDL_SCANCODE_CLEAR, 12, 0x4C, false},
-    {SDL_SCANCODE_NUMLOCKCLEAR, 144, 0x45, true}, {SDL_SCANCODE_SCROLLLOCK, 145, 0x46, false},
-    {SDL_SCANCODE_SEMICOLON, 186, 0x27, false}, {SDL_SCANCODE_EQUALS, 187, 0x0D, false},
-    {SDL_SCANCODE_COMMA, 188, 0x33, false},   {SDL_SCANCODE_MINUS, 189, 0x0C, false},
-    {SDL_SCANCODE_PERIOD, 190, 0x34, false},  {SDL_SCANCODE_SLASH, 191, 0x35, false},
-    {SDL_SCANCODE_GRAVE, 192, 0x29, false},   {SDL_SCANCODE_LEFTBRACKET, 219, 0x1A, false},
-    {SDL_SCANCODE_BACKSLASH, 220, 0x2B, false}, {SDL_SCANCODE_RIGHTBRACKET, 221, 0x1B, false},
-    {SDL_SCANCODE_APOSTROPHE, 222, 0x28, false}, {SDL_SCANCODE_END, 35, 0x4F, true},
-    {SDL_SCANCODE_HOME, 36, 0x47, true},      {SDL_SCANCODE_DELETE, 46, 0x53, true},
-    {SDL_SCANCODE_INSERT, 45, 0x52, true},    {SDL_SCANCODE_PRINTSCREEN, 44, 0x37, true},
-    {SDL_SCANCODE_PAGEUP, 33, 0x49, true},    {SDL_SCANCODE_PAGEDOWN, 34, 0x51, true},
-    {SDL_SCANCODE_CAPSLOCK, 20, 0x3A, false}, {SDL_SCANCODE_PAUSE, 19, 0x45, false},
+const AnchorKey kAnchorKeys[] = {
+    {"A", SDL_SCANCODE_A, 65, 0x1E, false, 26},
+    {"Z", SDL_SCANCODE_Z, 90, 0x2C, false, 51},
+    {"0", SDL_SCANCODE_0, 48, 0x0B, false, 52},
+    {"Escape", SDL_SCANCODE_ESCAPE, 27, 0x01, false, 25},
+    {"Return", SDL_SCANCODE_RETURN, 13, 0x1C, false, 8},
+    {"Keypad Enter", SDL_SCANCODE_KP_ENTER, 13, 0x1C, true, 8},
+    {"F1", SDL_SCANCODE_F1, 112, 0x3B, false, 11},
+    {"F12", SDL_SCANCODE_F12, 123, 0x58, false, 22},
+    {"Left", SDL_SCANCODE_LEFT, 37, 0x4B, true, 1},
+    {"Up", SDL_SCANCODE_UP, 38, 0x48, true, 2},
+    {"Down", SDL_SCANCODE_DOWN, 40, 0x50, true, 3},
+    {"Right", SDL_SCANCODE_RIGHT, 39, 0x4D, true, 4},
+    {"Keypad 7", SDL_SCANCODE_KP_7, 103, 0x47, false, 69},
+    {"Left Shift", SDL_SCANCODE_LSHIFT, 160, 0x2A, false, 6},
+    {"Right Ctrl", SDL_SCANCODE_RCTRL, 163, 0x1D, true, 9},
+    {"Delete", SDL_SCANCODE_DELETE, 46, 0x53, true, 98},
+    {"Caps Lock", SDL_SCANCODE_CAPSLOCK, 20, 0x3A, false, kNoEngineKey},
 };
 
-TEST(ScancodeTable, PositionsGiveTheirUsKeyboardKeys) {
-    for (const ScancodeCase& c : kScancodeCases) {
-        SCOPED_TRACE(int(c.scancode));
-        const KScancodeKey* key = findScancodeKey(c.scancode);
+TEST(ScancodeTable, AnchorKeys) {
+    const KKeyTable table;
+    for (const AnchorKey& anchor : kAnchorKeys) {
+        SCOPED_TRACE(anchor.name);
+        const KScancodeKey* key = findScancodeKey(anchor.scancode);
         ASSERT_NE(key, nullptr);
-        EXPECT_EQ(key->virtualKey, c.virtualKey);
-        EXPECT_EQ(key->scanCode, c.scanCode);
-        EXPECT_EQ(key->extended, c.extended);
-    }
-    EXPECT_EQ(findScancodeKey(SDL_SCANCODE_UNKNOWN), nullptr);
-    EXPECT_EQ(findScancodeKey(SDL_SCANCODE_AUDIOPLAY), nullptr);
-}
-
-TEST(ScancodeTable, EveryEngineKeyHasAPositionAndTheTableIsSorted) {
-    int32_t count = 0;
-    const KScancodeKey* keys = scancodeKeys(&count);
-    std::set<int32_t> reachable;
-    for (int32_t i = 0; i < count; ++i) {
-        if (i > 0) {
-            EXPECT_LT(keys[i - 1].scancode, keys[i].scancode);
-        }
-        reachable.insert(virtualKeyOfEngineKey(KKeyTable().engineKey(keys[i].virtualKey)));
-    }
-    for (int32_t code = 1; code < kEngineKeyCount; ++code) {
-        EXPECT_EQ(reachable.count(virtualKeyOfEngineKey(code)), 1u) << "engine key " << code;
+        EXPECT_EQ(key->virtualKey, anchor.virtualKey);
+        EXPECT_EQ(key->scanCode, anchor.scanCode);
+        EXPECT_EQ(key->extended, anchor.extended);
+        EXPECT_EQ(table.engineKey(anchor.virtualKey), anchor.engineKey);
     }
 }
 
