@@ -69,9 +69,7 @@ struct StepGame {
 // A world of the generated game brought to play with the overlay open.
 void startWorld(HoWorld& world) {
     world.initializeScripts(HoBuiltinBindings{});
-    loadSceneList(world);
-    world.initialize(false);
-    while (world.stage != HoWorld::kStagePlaying) world.stepLoading();
+    loadWorld(world, nullptr);
     for (int i = 0; i < 100; ++i) world.step();
 }
 
@@ -81,7 +79,7 @@ void BM_WorldStepThousandAnimatedElements(benchmark::State& state) {
     KSystem::setDataPath(game.root.string(), true);
     HoWorld world;
     startWorld(world);
-    if (world.playScene == nullptr || world.zoomSlots[0].scene == nullptr) {
+    if (world.flow().playScene() == nullptr || world.flow().zoomSlots()[0].scene == nullptr) {
         state.SkipWithError("the generated game did not reach its overlay");
     }
     for (auto _ : state) world.step();
