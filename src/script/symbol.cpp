@@ -2,6 +2,7 @@
 // element names (prefix_N) to their array (prefix[]).
 #include "script/symbol.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -69,9 +70,19 @@ const char* HoStringPool::store(std::string_view text) {
     return copy;
 }
 
+// The table is of no use without its first buckets, so failing to get them ends
+// the program as any other failed allocation at start-up would.
 HoSymbolTable::HoSymbolTable()
-    : buckets_(std::make_unique<HoSymbol*[]>(kInitialBucketCount)),
-      bucketCount_(kInitialBucketCount) {}
+    : buckets_(static_cast<HoSymbol**>(std::calloc(kInitialBucketCount, sizeof(HoSymbol*)))),
+      bucketCount_(kInitialBucketCount) {
+    if (buckets_ == nullptr) {
+        std::abort();
+    }
+}
+
+HoSymbolTable::~HoSymbolTable() {
+    std::free(buckets_);
+}
 
 // Every character is mixed in for names under 64 characters; longer names mix in
 // only length/step characters, taken from the front.
@@ -165,22 +176,23 @@ void HoSymbolTable::insert(HoSymbol* record, const char* name, size_t length,
 
 // Doubles the buckets once the records outnumber them. A record's new bucket is
 // its old one or that plus the old count, as the next bit of its hash says, so
-// each chain splits in two in place of a full rehash. Without memory for the new
-// buckets the table stays as it is: longer chains are slower, never wrong.
+// each chain splits in two where it lies and no text is hashed again. Without
+// memory for the larger array the table stays as it is: longer chains are
+// slower, never wrong.
 void HoSymbolTable::growIfCrowded() {
     if (static_cast<uint32_t>(count_) <= bucketCount_ || bucketCount_ > UINT32_MAX / 2) {
         return;
     }
-    const uint32_t grownCount = bucketCount_ * 2;
-    std::unique_ptr<HoSymbol*[]> grown(new (std::nothrow) HoSymbol*[grownCount]);
-    if (!grown) {
+    const uint32_t oldCount = bucketCount_;
+    void* grown = std::realloc(buckets_, size_t{oldCount} * 2 * sizeof(HoSymbol*));
+    if (grown == nullptr) {
         return;
     }
-    for (uint32_t i = 0; i < bucketCount_; ++i) {
-        splitChain(buckets_[i], bucketCount_, &grown[i], &grown[i + bucketCount_]);
+    buckets_ = static_cast<HoSymbol**>(grown);
+    bucketCount_ = oldCount * 2;
+    for (uint32_t i = 0; i < oldCount; ++i) {
+        splitChain(buckets_[i], oldCount, &buckets_[i], &buckets_[i + oldCount]);
     }
-    buckets_ = std::move(grown);
-    bucketCount_ = grownCount;
 }
 
 // Deals `chain` out to `low` and `high` by the `highBit` of each hash, keeping

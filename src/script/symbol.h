@@ -68,6 +68,7 @@ public:
     static constexpr size_t kMaxArrayPrefix = 257;
 
     HoSymbolTable();
+    ~HoSymbolTable();
     HoSymbolTable(const HoSymbolTable&) = delete;
     HoSymbolTable& operator=(const HoSymbolTable&) = delete;
 
@@ -97,7 +98,9 @@ private:
     void growIfCrowded();
     static void splitChain(HoSymbol* chain, uint32_t highBit, HoSymbol** low, HoSymbol** high);
 
-    std::unique_ptr<HoSymbol*[]> buckets_;
+    // From malloc, so growth can realloc: a large array is then remapped rather
+    // than copied into fresh pages. Freed by the destructor.
+    HoSymbol** buckets_ = nullptr;
     uint32_t bucketCount_ = 0;
     std::vector<std::unique_ptr<HoSymbol[]>> blocks_;
     size_t usedInLastBlock_ = kRecordsPerBlock;
