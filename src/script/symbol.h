@@ -27,7 +27,7 @@ struct HoSymbol {
     HoSymbol* next;         // next record in the same bucket
     const char* name;       // NUL-terminated
     int32_t length;
-    uint32_t hash;          // HoSymbolTable::hash of the name
+    uint32_t hash;          // HoSymbolTable::hash of the name, so growth need not read it
     const char* key;        // the text lookups compare (the name again)
     HoValue asValue;        // this symbol as a string value
     HoSymbol* arrayBase;    // for prefix_N: the symbol prefix[]; else null
