@@ -1,6 +1,7 @@
 // Benchmarks of the symbol table: hashing and interning names as the compiler does.
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,27 @@ void BM_InternNew(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_InternNew);
+
+// Interning N distinct names into a fresh table, which must grow as it fills.
+// Time per name should stay flat as N grows tenfold.
+void BM_InternDistinctNames(benchmark::State& state) {
+    std::vector<std::string> names;
+    for (int64_t i = 1; i <= state.range(0); ++i) names.push_back("item" + std::to_string(i));
+    for (auto _ : state) {
+        auto table = std::make_unique<HoSymbolTable>();
+        for (const std::string& name : names) benchmark::DoNotOptimize(table->intern(name));
+        state.PauseTiming();
+        table.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_InternDistinctNames)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 
 void BM_FindMissing(benchmark::State& state) {
     registerStartupNames();

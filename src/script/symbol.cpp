@@ -2,6 +2,7 @@
 // element names (prefix_N) to their array (prefix[]).
 #include "script/symbol.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -33,35 +34,55 @@ std::string_view cutToPoolLimit(std::string_view text) {
 
 }  // namespace
 
-const char* HoStringPool::store(std::string_view text) {
-    text = cutToPoolLimit(text);
-    Chunk* target = nullptr;
-    for (Chunk& chunk : chunks_) {
-        if (chunk.used + text.size() + 1 < kChunkSize) {
-            target = &chunk;
-            break;
-        }
-    }
-    if (target == nullptr) {
-        // A fresh chunk always takes the name: even one of kMaxLength characters
-        // fits exactly with its terminator.
-        std::unique_ptr<char[]> bytes(new (std::nothrow) char[kChunkSize]);
-        if (!bytes) {
-            return nullptr;
-        }
-        chunks_.push_back(Chunk{std::move(bytes), 0});
-        target = &chunks_.back();
-    }
-    char* destination = target->bytes.get() + target->used;
+// A chunk never fills to its last byte, except that a fresh chunk takes even a name
+// of kMaxLength characters, which fits exactly with its terminator.
+bool HoStringPool::hasRoom(const Chunk& chunk, size_t length) {
+    return chunk.used + length + 1 < kChunkSize;
+}
+
+char* HoStringPool::copyInto(Chunk& chunk, std::string_view text) {
+    char* destination = chunk.bytes.get() + chunk.used;
     if (!text.empty()) {
         std::memcpy(destination, text.data(), text.size());
     }
     destination[text.size()] = '\0';
-    target->used += text.size() + 1;
+    chunk.used += text.size() + 1;
     return destination;
 }
 
-HoSymbolTable::HoSymbolTable() : buckets_(kBucketCount, nullptr) {}
+// Only the open chunk is tried. A name too long for it starts a new chunk; if
+// that name leaves the new chunk fuller than the open one, the open one keeps
+// taking names, so one long name does not waste the open chunk's room.
+const char* HoStringPool::store(std::string_view text) {
+    text = cutToPoolLimit(text);
+    if (!chunks_.empty() && hasRoom(chunks_[open_], text.size())) {
+        return copyInto(chunks_[open_], text);
+    }
+    std::unique_ptr<char[]> bytes(new (std::nothrow) char[kChunkSize]);
+    if (!bytes) {
+        return nullptr;
+    }
+    chunks_.push_back(Chunk{std::move(bytes), 0});
+    const char* copy = copyInto(chunks_.back(), text);
+    if (chunks_.size() == 1 || chunks_.back().used < chunks_[open_].used) {
+        open_ = chunks_.size() - 1;
+    }
+    return copy;
+}
+
+// The table is of no use without its first buckets, so failing to get them ends
+// the program as any other failed allocation at start-up would.
+HoSymbolTable::HoSymbolTable()
+    : buckets_(static_cast<HoSymbol**>(std::calloc(kInitialBucketCount, sizeof(HoSymbol*)))),
+      bucketCount_(kInitialBucketCount) {
+    if (buckets_ == nullptr) {
+        std::abort();
+    }
+}
+
+HoSymbolTable::~HoSymbolTable() {
+    std::free(buckets_);
+}
 
 // Every character is mixed in for names under 64 characters; longer names mix in
 // only length/step characters, taken from the front.
@@ -78,9 +99,9 @@ uint32_t HoSymbolTable::hash(std::string_view text) {
 }
 
 HoSymbol* HoSymbolTable::lookup(std::string_view text, uint32_t hashValue) const {
-    HoSymbol* record = buckets_[hashValue % kBucketCount];
+    HoSymbol* record = buckets_[hashValue & (bucketCount_ - 1)];
     for (; record != nullptr; record = record->next) {
-        if (static_cast<size_t>(record->length) == text.size() &&
+        if (record->hash == hashValue && static_cast<size_t>(record->length) == text.size() &&
             (text.empty() || std::memcmp(record->key, text.data(), text.size()) == 0)) {
             return record;
         }
@@ -138,17 +159,58 @@ HoSymbol* HoSymbolTable::newRecord() {
 
 void HoSymbolTable::insert(HoSymbol* record, const char* name, size_t length,
                            uint32_t hashValue) {
-    HoSymbol*& bucket = buckets_[hashValue % kBucketCount];
+    HoSymbol*& bucket = buckets_[hashValue & (bucketCount_ - 1)];
     record->next = bucket;
     record->name = name;
     record->length = static_cast<int32_t>(length);
+    record->hash = hashValue;
     record->key = name;
     record->asValue = HoValue{HoValueType::string, 0.0f, record};
     record->arrayBase = nullptr;
     record->arrayIndex = 0;
     bucket = record;
     ++count_;
+    growIfCrowded();
     linkArrayElement(record);
+}
+
+// Doubles the buckets once the records outnumber them. A record's new bucket is
+// its old one or that plus the old count, as the next bit of its hash says, so
+// each chain splits in two where it lies and no text is hashed again. Without
+// memory for the larger array the table stays as it is: longer chains are
+// slower, never wrong.
+void HoSymbolTable::growIfCrowded() {
+    if (static_cast<uint32_t>(count_) <= bucketCount_ || bucketCount_ > UINT32_MAX / 2) {
+        return;
+    }
+    const uint32_t oldCount = bucketCount_;
+    void* grown = std::realloc(buckets_, size_t{oldCount} * 2 * sizeof(HoSymbol*));
+    if (grown == nullptr) {
+        return;
+    }
+    buckets_ = static_cast<HoSymbol**>(grown);
+    bucketCount_ = oldCount * 2;
+    for (uint32_t i = 0; i < oldCount; ++i) {
+        splitChain(buckets_[i], oldCount, &buckets_[i], &buckets_[i + oldCount]);
+    }
+}
+
+// Deals `chain` out to `low` and `high` by the `highBit` of each hash, keeping
+// the order: should a start-up record be pushed over an earlier record of its
+// name, it must go on answering lookups of that name after growth too.
+void HoSymbolTable::splitChain(HoSymbol* chain, uint32_t highBit, HoSymbol** low,
+                               HoSymbol** high) {
+    HoSymbol** lowTail = low;
+    HoSymbol** highTail = high;
+    while (chain != nullptr) {
+        HoSymbol* const next = chain->next;
+        HoSymbol**& tail = (chain->hash & highBit) != 0 ? highTail : lowTail;
+        *tail = chain;
+        tail = &chain->next;
+        chain = next;
+    }
+    *lowTail = nullptr;
+    *highTail = nullptr;
 }
 
 // prefix_N names element N of prefix[]. The base is built in a fixed work buffer,

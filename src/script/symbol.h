@@ -2,12 +2,17 @@
 // the string pool that holds the names of symbols made at run time.
 //
 // Every distinct name has exactly one HoSymbol, so names compare by pointer. The
-// table is 12289 buckets of singly linked chains; a record sits in the chain of
-// its name's hash and is never moved or freed, so a symbol pointer stays valid for
-// the life of its table (the global table lives until exit). Records made by
-// `intern` come from blocks of 10,000; their names are copied into the pool.
-// Start-up records belong to their caller and are pushed by `registerStatic` with
-// no lookup, which is why they must be registered before any name is interned.
+// table is a power-of-two count of buckets, each a singly linked chain; a record
+// sits in the chain picked by the low bits of its name's hash, which the record
+// keeps. When the records come to outnumber the buckets the count doubles and
+// every chain splits in two, keeping its order, so chains stay short whatever the
+// table holds. Records themselves are never moved or freed, so a symbol pointer
+// stays valid for the life of its table (the global table lives until exit).
+// Records made by `intern` come from blocks of 10,000; their names are copied
+// into the pool, which fills one open chunk at a time. Start-up records belong to
+// their caller and are pushed by `registerStatic` with no lookup, which is why
+// they must be registered before any name is interned; growth relinks them like
+// any other record.
 #pragma once
 
 #include <cstddef>
@@ -22,6 +27,7 @@ struct HoSymbol {
     HoSymbol* next;         // next record in the same bucket
     const char* name;       // NUL-terminated
     int32_t length;
+    uint32_t hash;          // HoSymbolTable::hash of the name, so growth need not read it
     const char* key;        // the text lookups compare (the name again)
     HoValue asValue;        // this symbol as a string value
     HoSymbol* arrayBase;    // for prefix_N: the symbol prefix[]; else null
@@ -34,9 +40,11 @@ public:
     static constexpr size_t kChunkSize = 65536;
     static constexpr size_t kMaxLength = kChunkSize - 1;
 
-    // Copies `text`, cut to kMaxLength characters, with a terminator, into the first
-    // chunk (in creation order) with room for it, else into a new chunk. Returns
-    // the copy, or null when memory is exhausted.
+    // Copies `text`, cut to kMaxLength characters, with a terminator, into the open
+    // chunk when it has room, else into a new chunk, which becomes the open one
+    // when it has more room left than the old. Earlier chunks are never searched,
+    // so a store costs the same however many chunks there are. Returns the copy,
+    // or null when memory is exhausted.
     const char* store(std::string_view text);
     size_t chunkCount() const { return chunks_.size(); }
 
@@ -45,17 +53,22 @@ private:
         std::unique_ptr<char[]> bytes;
         size_t used = 0;
     };
+    static bool hasRoom(const Chunk& chunk, size_t length);
+    char* copyInto(Chunk& chunk, std::string_view text);
+
     std::vector<Chunk> chunks_;
+    size_t open_ = 0;  // index of the chunk that takes names; meaningless while empty
 };
 
 class HoSymbolTable {
 public:
-    static constexpr uint32_t kBucketCount = 12289;
+    static constexpr uint32_t kInitialBucketCount = 16384;  // a power of two
     static constexpr size_t kRecordsPerBlock = 10000;
     // Longest prefix of prefix_N that still gets an array base.
     static constexpr size_t kMaxArrayPrefix = 257;
 
     HoSymbolTable();
+    ~HoSymbolTable();
     HoSymbolTable(const HoSymbolTable&) = delete;
     HoSymbolTable& operator=(const HoSymbolTable&) = delete;
 
@@ -82,8 +95,13 @@ private:
     HoSymbol* newRecord();
     void insert(HoSymbol* record, const char* name, size_t length, uint32_t hashValue);
     void linkArrayElement(HoSymbol* record);
+    void growIfCrowded();
+    static void splitChain(HoSymbol* chain, uint32_t highBit, HoSymbol** low, HoSymbol** high);
 
-    std::vector<HoSymbol*> buckets_;
+    // From malloc, so growth can realloc: a large array is then remapped rather
+    // than copied into fresh pages. Freed by the destructor.
+    HoSymbol** buckets_ = nullptr;
+    uint32_t bucketCount_ = 0;
     std::vector<std::unique_ptr<HoSymbol[]>> blocks_;
     size_t usedInLastBlock_ = kRecordsPerBlock;
     HoStringPool pool_;

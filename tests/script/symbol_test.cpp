@@ -155,16 +155,29 @@ TEST(SymbolArrayLink, PrefixLimitIsTheWorkBuffer) {
     EXPECT_EQ(tooLong->arrayIndex, 0);
 }
 
-TEST(SymbolPool, FirstChunkWithRoomTakesTheName) {
-    HoStringPool pool;
-    const char* big = pool.store(std::string(60000, 'a'));
-    const char* second = pool.store(std::string(10000, 'b'));  // does not fit the first
-    EXPECT_EQ(pool.chunkCount(), 2u);
-    const char* small = pool.store("tiny");  // fits behind the first name again
-    EXPECT_EQ(small, big + 60001);
-    EXPECT_STREQ(small, "tiny");
-    EXPECT_EQ(second[10000], '\0');
-    EXPECT_EQ(pool.chunkCount(), 2u);
+struct OpenChunkCase {
+    size_t first;      // length of the name filling the first chunk
+    size_t second;     // length of a name too long for what the first has left
+    bool followFirst;  // whether a short name then goes behind the first name
+};
+
+TEST(SymbolPool, OpenChunkIsTheOneWithMoreRoom) {
+    const OpenChunkCase cases[] = {
+        {60000, 10000, false},  // the new chunk has more room: it takes over
+        {30000, 40000, true},   // the long name's chunk is fuller: the first stays open
+    };
+    for (const OpenChunkCase& c : cases) {
+        HoStringPool pool;
+        const char* first = pool.store(std::string(c.first, 'a'));
+        const char* second = pool.store(std::string(c.second, 'b'));
+        ASSERT_EQ(pool.chunkCount(), 2u) << c.first << " " << c.second;
+        const char* small = pool.store("tiny");
+        const char* expected = c.followFirst ? first + c.first + 1 : second + c.second + 1;
+        EXPECT_EQ(small, expected) << c.first << " " << c.second;
+        EXPECT_STREQ(small, "tiny");
+        EXPECT_EQ(first[c.first], '\0');
+        EXPECT_EQ(second[c.second], '\0');
+    }
 }
 
 TEST(SymbolPool, ChunkNeverFillsToItsLastByte) {
@@ -182,6 +195,84 @@ TEST(SymbolPool, LongestNameFillsAFreshChunk) {
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(std::string_view(text).size(), HoStringPool::kMaxLength);
     EXPECT_EQ(pool.chunkCount(), 1u);
+}
+
+// Texts of many lengths, some too long for the open chunk, spread over dozens of
+// chunks; every copy must still read back whole once all are stored.
+TEST(SymbolPool, TextsStayPutOverManyChunks) {
+    HoStringPool pool;
+    std::vector<std::string> texts;
+    std::vector<const char*> copies;
+    for (int i = 0; i < 3000; ++i) {
+        const size_t length = i % 100 == 99 ? 40000 : static_cast<size_t>(i % 700);
+        texts.push_back(std::to_string(i) + std::string(length, char('a' + i % 26)));
+        copies.push_back(pool.store(texts.back()));
+        ASSERT_NE(copies.back(), nullptr);
+    }
+    for (size_t i = 0; i < texts.size(); ++i) {
+        ASSERT_EQ(std::string_view(copies[i]), texts[i]) << i;
+    }
+}
+
+// Far more names than the table starts with buckets, so it grows several times.
+constexpr int kManyNames = 100000;
+
+// Name i of the growth tests: element names of a hundred arrays and plain names.
+std::string grownName(int i) {
+    if (i % 2 == 0) {
+        return "row" + std::to_string(i % 100) + "_" + std::to_string(i / 2 + 1);
+    }
+    return "item" + std::to_string(i);
+}
+
+std::vector<HoSymbol*> internMany(HoSymbolTable& table) {
+    std::vector<HoSymbol*> symbols;
+    for (int i = 0; i < kManyNames; ++i) {
+        symbols.push_back(table.intern(grownName(i)));
+    }
+    return symbols;
+}
+
+TEST(SymbolGrowth, NamesKeepTheirRecordsAsTheTableGrows) {
+    HoSymbolTable table;
+    const std::vector<HoSymbol*> symbols = internMany(table);
+    for (int i = 0; i < kManyNames; ++i) {
+        const std::string name = grownName(i);
+        ASSERT_NE(symbols[i], nullptr) << name;
+        ASSERT_EQ(table.find(name), symbols[i]) << name;
+        ASSERT_EQ(table.intern(name), symbols[i]) << name;
+        ASSERT_STREQ(symbols[i]->name, name.c_str());
+        if (i % 2 == 0) {
+            const std::string base = "row" + std::to_string(i % 100) + "[]";
+            ASSERT_EQ(symbols[i]->arrayBase, table.find(base)) << name;
+            ASSERT_STREQ(symbols[i]->arrayBase->name, base.c_str());
+            ASSERT_EQ(symbols[i]->arrayIndex, i / 2 + 1) << name;
+        } else {
+            ASSERT_EQ(symbols[i]->arrayBase, nullptr) << name;
+        }
+    }
+    EXPECT_EQ(table.find("item0"), nullptr);
+}
+
+TEST(SymbolGrowth, StaticRecordsAreRelinked) {
+    HoSymbol records[4]{};  // outlive the table
+    const char* const names[4] = {"hatch_2", "door", "", "lamp"};
+    HoSymbolTable table;
+    for (int i = 0; i < 3; ++i) {
+        table.registerStatic(names[i], &records[i]);
+    }
+    // A record pushed over an earlier one of its name answers for it, and must
+    // go on doing so once the chain holding both has been split.
+    HoSymbol* earlierLamp = table.intern("lamp");
+    table.registerStatic("lamp", &records[3]);
+    internMany(table);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(table.find(names[i]), &records[i]) << names[i];
+        EXPECT_EQ(table.intern(names[i]), &records[i]) << names[i];
+    }
+    EXPECT_NE(earlierLamp, &records[3]);
+    EXPECT_EQ(records[0].arrayBase, table.find("hatch[]"));
+    EXPECT_EQ(records[0].arrayIndex, 2);
 }
 
 }  // namespace
