@@ -6,17 +6,17 @@
 // pending; the switch itself takes three steps) -> 1 (fading in) -> 0. A slot
 // runs 0 -> 1 (opening) -> 0 with its scene shown, and 0 -> 2 (closing) -> 0
 // empty; opening a slot that shows another scene closes that one first.
+#include "scene/world_flow.h"
+
 #include <algorithm>
 #include <cmath>
 #include <string>
 
 #include "engine/ksystem.h"
-#include "media/config_file.h"
 #include "media/resource_cache.h"
 #include "scene/scene_loader.h"
 #include "scene/scene_update.h"
 #include "scene/world.h"
-#include "scene/world_flow.h"
 #include "script/compiler.h"
 
 namespace {

@@ -65,22 +65,34 @@ const HoValue* resolveReference(const HoValue* value) {
     return value;
 }
 
+// Whether a whole number of hundredths leaves hundredths over a whole number.
+bool hasCents(double cents) {
+    // Below 2^53 the integer remainder is exact and much cheaper than fmod.
+    if (std::fabs(cents) < 9007199254740992.0) return static_cast<int64_t>(cents) % 100 != 0;
+    return std::fmod(cents, 100.0) != 0.0;
+}
+
 // Whole numbers print without decimals, others with two. The test works on the
 // number rounded to hundredths, so 7.004 prints as 7 and 2.5 as 2.50.
 void printNumber(float x, std::string& text) {
     char buffer[64];
     const double cents = std::round(static_cast<double>(x) * 100.0);
-    if (std::fmod(cents, 100.0) != 0.0) {  // also taken by NaN and infinities
+    if (hasCents(cents)) {  // also taken by NaN and infinities
         std::snprintf(buffer, sizeof buffer, "%.2f", static_cast<double>(x));
-    } else {
-        const double whole = std::round(static_cast<double>(x));
-        if (std::fabs(whole) < 9.0e18) {  // converts exactly, and -0 prints as 0
-            std::snprintf(buffer, sizeof buffer, "%lld", static_cast<long long>(whole));
-        } else {
-            std::snprintf(buffer, sizeof buffer, "%.0f", whole);
-        }
+        text += buffer;
+        return;
     }
-    text += buffer;
+    const double whole = std::round(static_cast<double>(x));
+    if (std::fabs(whole) >= 9.0e18) {
+        std::snprintf(buffer, sizeof buffer, "%.0f", whole);
+        text += buffer;
+        return;
+    }
+    // Converts exactly, and -0 prints as 0. Whole numbers are by far the most
+    // printed (counters, indices in made-up names), so they skip printf.
+    const char* end =
+        std::to_chars(buffer, buffer + sizeof buffer, static_cast<long long>(whole)).ptr;
+    text.append(buffer, size_t(end - buffer));
 }
 
 // A number scaled for comparison: x·2048 truncated toward zero. Kept as a double,
