@@ -68,7 +68,7 @@ struct StepGame {
 
 // A world of the generated game brought to play with the overlay open.
 void startWorld(HoWorld& world) {
-    world.initializeScripts(HoBuiltinBindings{});
+    world.initializeScripts();
     loadSceneList(world);
     world.initialize(false);
     while (world.stage != HoWorld::kStagePlaying) world.stepLoading();

@@ -7,6 +7,7 @@
 #include "engine/krender.h"
 #include "engine/ksystem.h"
 #include "engine/resource_archive.h"
+#include "game/game_builtins.h"
 #include "game/startup.h"
 #include "scene/scene_loader.h"
 
@@ -138,7 +139,7 @@ void HoGame::applyDisplaySettings() {
     }
     if (settingForcedFullscreen.number > 0.5f) {
         window->setFullscreen(fullscreenWanted());
-        if (world) world->callGlobalHandler("on_forced_fullscreen_mode", nullptr, 0);
+        if (world) world->callGlobalHandler(kForcedFullscreenHook, nullptr, 0);
         copyWindowMetrics();
     }
 }
@@ -212,39 +213,6 @@ void HoGame::showPointer() {
     if (lateHook != nullptr) lateHook(lateHookUser);
 }
 
-// The built-in variables that scripts see of the game object.
-HoBuiltinBindings HoGame::scriptBindings() {
-    HoBuiltinBindings bindings;
-    bindings.ceEdition = ceEdition;
-    bindings.surveyEdition = surveyEdition;
-    bindings.portalEdition = portalEdition;
-    bindings.streaming = streaming;
-    bindings.language = languageCode.c_str();
-    bindings.gamePath = KSystem::dataPath().c_str();
-    bindings.bound = {
-        {"Option_fullscreen_mode", &settingFullscreen},
-        {"Forced_fullscreen_mode", &settingForcedFullscreen},
-        {"Option_aspect_ratio", &settingAspectRatio},
-        {"Option_hardware_cursor", &settingHardwareCursor},
-        {"Option_music_volume", &settingMusicVolume},
-        {"Option_ambient_volume", &settingAmbientVolume},
-        {"Option_sound_volume", &settingSfxVolume},
-        {"Option_voice_volume", &settingVoiceVolume},
-        {"Screen_width", &clientWidth},
-        {"Screen_height", &clientHeight},
-        {"Actual_screen_width", &gameAreaWidth},
-        {"Actual_screen_height", &gameAreaHeight},
-    };
-    static const char* const kParameterNames[kParameters] = {
-        "PARAM0", "PARAM1", "PARAM2", "PARAM3", "PARAM4",
-        "PARAM5", "PARAM6", "PARAM7", "PARAM8", "PARAM9",
-    };
-    for (int i = 0; i < kParameters; ++i) {
-        bindings.bound.push_back({kParameterNames[i], &parameters[i]});
-    }
-    return bindings;
-}
-
 void HoGame::createWorld() {
     world = std::make_unique<HoWorld>();
     // The game draws its own pointer from the first world on.
@@ -253,7 +221,10 @@ void HoGame::createWorld() {
         setGameHidesCursor(true);
     }
     world->acceptedCharacters.load("data/_interface/fonts");
-    world->initializeScripts(scriptBindings());
+    world->initializeScripts();
+    if (!installGameBuiltins(world->runtime(), this)) {
+        KSystem::logMessage("Game: installing the game built-ins, FAILED");
+    }
     world->languageCode = languageCode;
     world->collectorsEdition = ceEdition;
     for (int i = 0; i < kSplashSlots; ++i) world->splashImages[size_t(i)] = splashScreens[i];

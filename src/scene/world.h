@@ -23,7 +23,6 @@
 #include "media/resource_cache.h"
 #include "scene/element_commands.h"
 #include "scene/scene.h"
-#include "script/builtins.h"
 #include "script/runtime.h"
 #include "ui/accepted_characters.h"
 
@@ -228,8 +227,9 @@ public:
     // ---- Scripts ----
 
     // Creates the script runtime with the root scene "game", the built-in
-    // commands and the bound built-in variables.
-    void initializeScripts(const HoBuiltinBindings& bindings);
+    // commands and the built-in variables of the script core and the scene
+    // layer (the game layer adds its own: installGameBuiltins).
+    void initializeScripts();
     HoScriptRuntime* runtime() { return runtime_.get(); }
     HoScene* rootScene() { return scenes_.empty() ? nullptr : scenes_.front(); }
     // Adds a top-level scene named `name` in the folder data/<name> (a main play
