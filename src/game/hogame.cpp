@@ -53,17 +53,17 @@ constexpr int32_t kWindowSizes[][2] = {
     {HoGame::kLogicalWidth * 480 / HoGame::kLogicalHeight, 480},
 };
 
-void onWindowEvent(const KWindowEvent& event) {
-    if (gGame != nullptr) gGame->handleWindowEvent(event);
+// The window's callbacks; `user` is the game.
+void onWindowEvent(const KWindowEvent& event, void* user) {
+    static_cast<HoGame*>(user)->handleWindowEvent(event);
 }
 
-void drawOverlay() {
-    if (gGame != nullptr && gGame->world) gGame->world->drawOverlay();
+void drawOverlay(void* user) {
+    HoGame* game = static_cast<HoGame*>(user);
+    if (game->world) game->world->drawOverlay();
 }
 
-void drawLate() {
-    if (gGame != nullptr) gGame->showPointer();
-}
+void drawLate(void* user) { static_cast<HoGame*>(user)->showPointer(); }
 
 }  // namespace
 
@@ -102,7 +102,7 @@ bool HoGame::initialize() {
     }
     if (fullscreenWanted()) window->setFullscreen(true);
     copyWindowMetrics();
-    window->setEventCallback(onWindowEvent);
+    window->setEventCallback(onWindowEvent, this);
     window->setMaxFrameRate(0);
     KSystem::logMessage("setMaxFrameRate: ok");
     return true;
@@ -284,7 +284,7 @@ void HoGame::runFrame() {
         handleWorldExit();
     }
     window->frame(pauseWhenInactive, borderColor[0], borderColor[1], borderColor[2], drawOverlay,
-                  drawLate);
+                  drawLate, this);
 }
 
 void HoGame::run() {
