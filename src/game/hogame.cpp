@@ -11,8 +11,6 @@
 #include "game/startup.h"
 #include "scene/scene_loader.h"
 
-HoGame* gGame = nullptr;
-
 static HoValue numberSetting(float number) {
     HoValue value;
     value.type = HoValueType::number;

@@ -127,6 +127,3 @@ private:
 
     HoPointerDisplay pointerDisplay_;
 };
-
-// The game object of the process, null before the entry creates it.
-extern HoGame* gGame;
