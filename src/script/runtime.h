@@ -18,6 +18,8 @@
 
 #include "script/script.h"
 
+struct HoParseContext;
+
 // What the script layer asks of the world around it. Every operation has a
 // default that answers "nothing there".
 class HoScriptHost {
@@ -159,6 +161,10 @@ public:
     // What the layers above do at the end of startGame, once the game has
     // started (the game layer calls its forced full-screen hook); null: nothing.
     void (*gameStarted)(HoScriptRuntime* runtime) = nullptr;
+
+    // The top-level parse running now (parser.cpp), through which compile-time
+    // errors find the file and line being parsed; null outside parsing.
+    HoParseContext* parse = nullptr;
 
     // The generator behind set_random (MT19937, seeded once).
     std::mt19937 random;
