@@ -28,10 +28,12 @@ constexpr const char* kNoneVariables[] = {
     "forced_task", "forced_item", "Show_hint",
 };
 
+// By HoSceneHook, in its order.
 constexpr const char* kSceneHookNames[] = {
-    "on_dummy_click",  "on_waiting_click",    "on_invalid_use",    "on_sound_played",
-    "on_object_taken", "on_object_untaken",   "on_scroll_inventory", "on_inventory_show",
-    "on_inventory_hide", "on_inventory_slidein", "on_inventory_slideout",
+    "on_dummy_click",      "on_waiting_click",  "on_invalid_use",
+    "on_sound_played",     "on_object_taken",   "on_object_untaken",
+    "on_scroll_inventory", "on_inventory_show", "on_inventory_hide",
+    "on_inventory_slidein", "on_inventory_slideout",
 };
 static_assert(std::size(kSceneHookNames) == kSceneHookCount);
 
