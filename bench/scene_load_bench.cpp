@@ -62,7 +62,7 @@ void BM_LoadGeneratedGame(benchmark::State& state) {
     KSystem::setDataPath(generatedGame().string(), true);
     for (auto _ : state) {
         HoWorld world;
-        world.initializeScripts(HoBuiltinBindings{});
+        world.initializeScripts();
         HoLoadReport report;
         loadWorld(world, &report);
         benchmark::DoNotOptimize(report.elements);

@@ -26,7 +26,7 @@ std::string unwrittenPath() {
 // A started world whose scene "room" holds the large changed state.
 struct LargeState {
     LargeState() {
-        world.initializeScripts(HoBuiltinBindings{});
+        world.initializeScripts();
         room = world.addScene(intern("room"))->script;
         startGame(world.runtime(), {world.rootScene()->script, room});
         for (int i = 0; i < kVariables; ++i) {

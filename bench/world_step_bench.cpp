@@ -68,7 +68,7 @@ struct StepGame {
 
 // A world of the generated game brought to play with the overlay open.
 void startWorld(HoWorld& world) {
-    world.initializeScripts(HoBuiltinBindings{});
+    world.initializeScripts();
     loadWorld(world, nullptr);
     for (int i = 0; i < 100; ++i) world.step();
 }

@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     startFuzzServices();
     // A world of its own per input: scenes and elements are never freed singly.
     auto world = std::make_unique<HoWorld>();
-    world->initializeScripts(HoBuiltinBindings{});
+    world->initializeScripts();
     world->setHotspotSizeIncrement(2);
     HoScene* scene = world->addScene(intern("fuzzed"));
     const std::string_view text(reinterpret_cast<const char*>(data), size);

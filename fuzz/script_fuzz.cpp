@@ -11,7 +11,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     startFuzzServices();
     HoWorld world;
-    world.initializeScripts(HoBuiltinBindings{});
+    world.initializeScripts();
     HoScriptRuntime* runtime = world.runtime();
     runtime->scriptFolders = {"/nonexistent-fuzz-scripts"};
     HoScene* scene = world.addScene(intern("fuzzed"));

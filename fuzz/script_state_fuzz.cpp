@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     startFuzzServices();
     if (size < 1 || size > (1u << 20)) return 0;
     HoWorld world;
-    world.initializeScripts(HoBuiltinBindings{});
+    world.initializeScripts();
     HoScriptRuntime* runtime = world.runtime();
     runtime->scriptFolders = {"/nonexistent-fuzz-scripts"};
     HoScene* scene = world.addScene(intern("room"));

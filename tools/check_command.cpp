@@ -8,6 +8,7 @@
 #include "engine/ksystem.h"
 #include "engine/platform/system.h"
 #include "engine/resource_archive.h"
+#include "game/game_builtins.h"
 #include "game/hogame.h"
 #include "game/startup.h"
 #include "scene/scene_loader.h"
@@ -83,7 +84,11 @@ int runCheck(const std::vector<std::string>& args) {
     game.languageCode = readTextKey("data/language.txt", "Language");
     CheckOutput output;
     HoWorld world;
-    world.initializeScripts(game.scriptBindings());
+    world.initializeScripts();
+    if (!installGameBuiltins(world.runtime(), &game)) {
+        printToolError("check", "the game's built-ins could not be installed");
+        return 2;
+    }
     world.setScriptOutput(printCheckLine, &output);
     world.setEdition(HoWorldEdition{game.languageCode, game.ceEdition});
     HoLoadReport report;

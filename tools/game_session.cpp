@@ -97,7 +97,6 @@ bool readInputScript(const std::string& path, InputScript* events, std::string* 
 
 void playGameSession(GameSession& session, HoGame& game, int64_t frames, double frameTime) {
     registerStartupNames();
-    gGame = &game;
     session.game = &game;
     game.frameLimit = frames;
     game.fixedFrameTime = frameTime;
@@ -108,6 +107,5 @@ void playGameSession(GameSession& session, HoGame& game, int64_t frames, double 
     fillSplashSlots(game);
     readLanguageAndTitle(game);
     game.run();
-    gGame = nullptr;
     std::fflush(stdout);
 }

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "game/game_builtins.h"
 #include "persist/save_stream.h"
 #include "persist/script_state.h"
 #include "scene/world.h"
@@ -179,7 +180,12 @@ int runScript(const std::vector<std::string>& args) {
 
     Output output;
     HoWorld world;
-    world.initializeScripts(HoBuiltinBindings{});
+    world.initializeScripts();
+    // Scripts run alone see the game's variables as the standard edition starts.
+    if (!installGameBuiltins(world.runtime(), nullptr)) {
+        printToolError("script", "the game's built-ins could not be installed");
+        return 2;
+    }
     world.setScriptOutput(writeLine, &output);
     HoScriptRuntime* runtime = world.runtime();
     runtime->scriptFolders = {parsed.scriptFolder};

@@ -406,6 +406,7 @@ void KWindow::failCreation() {
 void KWindow::destroy() {
     if (!open_) return;
     eventCallback_ = nullptr;
+    eventUser_ = nullptr;
     messageHook_ = nullptr;
     confineCursor(nullptr);
     if (gl_) shutDownRenderer();
@@ -563,16 +564,16 @@ void KWindow::setView(float x, float y, float centreX, float centreY, float angl
 // ---- The frame ----
 
 void KWindow::frame(bool pauseWhenInactive, float red, float green, float blue,
-                    KFrameCallback overlay, KFrameCallback late) {
+                    KFrameCallback overlay, KFrameCallback late, void* user) {
     updateCursorMapping();
     if (gl_) drawBars(red, green, blue);
-    if (overlay) overlay();
+    if (overlay) overlay(user);
     const KScreenGeometry& g = geometry;
     if (gl_ && g.letterboxing && (g.gameAreaX >= 1 || g.gameAreaY >= 1)) {
         setScissor(true, g.gameAreaX, g.gameAreaY, g.gameAreaWidth, g.gameAreaHeight);
         setViewport(g.gameAreaX, g.gameAreaY, g.gameAreaWidth, g.gameAreaHeight);
     }
-    if (late) late();
+    if (late) late(user);
     present();
     pumpMessages();
     const bool skipped = pauseWhenInactive && waitWhileInactive();
@@ -790,7 +791,7 @@ void KWindow::makeCharEvents(KWindowEvent event, const KWindowMessage& message) 
 }
 
 void KWindow::deliver(const KWindowEvent& event) {
-    if (eventCallback_) eventCallback_(event);
+    if (eventCallback_) eventCallback_(event, eventUser_);
 }
 
 // ---- The cursor ----

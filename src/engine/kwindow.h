@@ -105,10 +105,12 @@ struct KInputSample {
     float x = 0, y = 0;
 };
 
-using KWindowEventCallback = void (*)(const KWindowEvent& event);
+// Receives every event with the user pointer given with it.
+using KWindowEventCallback = void (*)(const KWindowEvent& event, void* user);
 // Sees every message first; false keeps it from becoming an event.
 using KMessageHook = bool (*)(KWindow* window, const KWindowMessage& message);
-using KFrameCallback = void (*)();
+// Drawing within a frame, with the user pointer given to frame().
+using KFrameCallback = void (*)(void* user);
 
 // The window's three sizes and the mapping between them: the logical game screen
 // (the coordinates of all drawing), the framebuffer (the whole drawable: client
@@ -272,16 +274,21 @@ public:
     // primary screen's current mode (the recorded one when it is unknown).
     void screenSize(int32_t* width, int32_t* height) const;
 
-    void setEventCallback(KWindowEventCallback callback) { eventCallback_ = callback; }
+    // Every event goes to `callback` with `user` (both may be null) until the
+    // window is destroyed or another callback is set.
+    void setEventCallback(KWindowEventCallback callback, void* user) {
+        eventCallback_ = callback;
+        eventUser_ = user;
+    }
     void setMessageHook(KMessageHook hook) { messageHook_ = hook; }
 
     // Dispatches waiting messages and reports foreground changes to the game.
     void pumpMessages();
     // Finishes a frame: letter-box bars, overlay, late drawing, presentation, the
     // inactive wait, the frame limiter and the frame statistics. The callbacks
-    // may be null.
+    // may be null; both receive `user`.
     void frame(bool pauseWhenInactive, float red, float green, float blue,
-               KFrameCallback overlay, KFrameCallback late);
+               KFrameCallback overlay, KFrameCallback late, void* user);
     void setMaxFrameRate(int32_t framesPerSecond) { timing_.setMaxFrameRate(framesPerSecond); }
 
     // The window procedure: turns one message of the display layer into events.
@@ -382,6 +389,7 @@ private:
 
     const KWindowBackend& backend_;
     KWindowEventCallback eventCallback_ = nullptr;
+    void* eventUser_ = nullptr;
     KMessageHook messageHook_ = nullptr;
     KFrameTiming timing_;
     KCursorMapping frameMapping_;

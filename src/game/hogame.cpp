@@ -11,10 +11,9 @@
 #include "engine/krender.h"
 #include "engine/ksystem.h"
 #include "engine/resource_archive.h"
+#include "game/game_builtins.h"
 #include "game/startup.h"
 #include "scene/scene_loader.h"
-
-HoGame* gGame = nullptr;
 
 static HoValue numberSetting(float number) {
     HoValue value;
@@ -56,17 +55,17 @@ constexpr int32_t kWindowSizes[][2] = {
     {HoGame::kLogicalWidth * 480 / HoGame::kLogicalHeight, 480},
 };
 
-void onWindowEvent(const KWindowEvent& event) {
-    if (gGame != nullptr) gGame->handleWindowEvent(event);
+// The window's callbacks; `user` is the game.
+void onWindowEvent(const KWindowEvent& event, void* user) {
+    static_cast<HoGame*>(user)->handleWindowEvent(event);
 }
 
-void drawOverlay() {
-    if (gGame != nullptr && gGame->world) gGame->world->drawOverlay();
+void drawOverlay(void* user) {
+    HoGame* game = static_cast<HoGame*>(user);
+    if (game->world) game->world->drawOverlay();
 }
 
-void drawLate() {
-    if (gGame != nullptr) gGame->showPointer();
-}
+void drawLate(void* user) { static_cast<HoGame*>(user)->showPointer(); }
 
 }  // namespace
 
@@ -105,7 +104,7 @@ bool HoGame::initialize() {
     }
     if (fullscreenWanted()) window->setFullscreen(true);
     copyWindowMetrics();
-    window->setEventCallback(onWindowEvent);
+    window->setEventCallback(onWindowEvent, this);
     window->setMaxFrameRate(0);
     KSystem::logMessage("setMaxFrameRate: ok");
     return true;
@@ -142,7 +141,7 @@ void HoGame::applyDisplaySettings() {
     }
     if (settingForcedFullscreen.number > 0.5f) {
         window->setFullscreen(fullscreenWanted());
-        if (world) world->callGlobalHandler("on_forced_fullscreen_mode", nullptr, 0);
+        if (world) world->callGlobalHandler(kForcedFullscreenHook, nullptr, 0);
         copyWindowMetrics();
     }
 }
@@ -217,39 +216,6 @@ void HoGame::showPointer() {
     if (lateHook != nullptr) lateHook(lateHookUser);
 }
 
-// The built-in variables that scripts see of the game object.
-HoBuiltinBindings HoGame::scriptBindings() {
-    HoBuiltinBindings bindings;
-    bindings.ceEdition = ceEdition;
-    bindings.surveyEdition = surveyEdition;
-    bindings.portalEdition = portalEdition;
-    bindings.streaming = streaming;
-    bindings.language = languageCode.c_str();
-    bindings.gamePath = KSystem::dataPath().c_str();
-    bindings.bound = {
-        {"Option_fullscreen_mode", &settingFullscreen},
-        {"Forced_fullscreen_mode", &settingForcedFullscreen},
-        {"Option_aspect_ratio", &settingAspectRatio},
-        {"Option_hardware_cursor", &settingHardwareCursor},
-        {"Option_music_volume", &settingMusicVolume},
-        {"Option_ambient_volume", &settingAmbientVolume},
-        {"Option_sound_volume", &settingSfxVolume},
-        {"Option_voice_volume", &settingVoiceVolume},
-        {"Screen_width", &clientWidth},
-        {"Screen_height", &clientHeight},
-        {"Actual_screen_width", &gameAreaWidth},
-        {"Actual_screen_height", &gameAreaHeight},
-    };
-    static const char* const kParameterNames[kParameters] = {
-        "PARAM0", "PARAM1", "PARAM2", "PARAM3", "PARAM4",
-        "PARAM5", "PARAM6", "PARAM7", "PARAM8", "PARAM9",
-    };
-    for (int i = 0; i < kParameters; ++i) {
-        bindings.bound.push_back({kParameterNames[i], &parameters[i]});
-    }
-    return bindings;
-}
-
 void HoGame::createWorld() {
     world = std::make_unique<HoWorld>();
     // The game draws its own pointer from the first world on.
@@ -258,7 +224,10 @@ void HoGame::createWorld() {
         setGameHidesCursor(true);
     }
     world->input().acceptedCharacters().load("data/_interface/fonts");
-    world->initializeScripts(scriptBindings());
+    world->initializeScripts();
+    if (!installGameBuiltins(world->runtime(), this)) {
+        KSystem::logMessage("Game: installing the game built-ins, FAILED");
+    }
     world->setEdition(HoWorldEdition{languageCode, ceEdition});
     std::array<const HoSymbol*, kSplashSlots> splashImages;
     std::copy(std::begin(splashScreens), std::end(splashScreens), splashImages.begin());
@@ -317,7 +286,7 @@ void HoGame::runFrame() {
         handleWorldExit();
     }
     window->frame(pauseWhenInactive, borderColor[0], borderColor[1], borderColor[2], drawOverlay,
-                  drawLate);
+                  drawLate, this);
 }
 
 void HoGame::run() {

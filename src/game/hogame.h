@@ -103,10 +103,6 @@ public:
     std::unique_ptr<KWindow> window;
     std::unique_ptr<HoWorld> world;
 
-    // The built-in variables scripts see of this object: the edition, and the
-    // options, display values and parameters bound to the fields below.
-    HoBuiltinBindings scriptBindings();
-
     // Whether fullscreen is wanted: forced on, or not forced and the option set.
     bool fullscreenWanted() const;
     // The window size to create: 1280x768, else 1000x600, else 800x480, the first
@@ -131,6 +127,3 @@ private:
 
     HoPointerDisplay pointerDisplay_;
 };
-
-// The game object of the process, null before the entry creates it.
-extern HoGame* gGame;

@@ -145,7 +145,6 @@ void fillSplashSlots(HoGame& game) {
 
 int runEntry(const std::vector<std::string>& words, int64_t frameLimit) {
     auto game = std::make_unique<HoGame>();
-    gGame = game.get();
     game->frameLimit = frameLimit;
     applyCommandLine(*game, words);
 
@@ -167,6 +166,5 @@ int runEntry(const std::vector<std::string>& words, int64_t frameLimit) {
         KSystem::logMessage("System: no display found, running without a window");
     }
     game->run();
-    gGame = nullptr;
     return 0;
 }

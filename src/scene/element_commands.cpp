@@ -466,12 +466,7 @@ void commandAmbient(HoScript* script, HoValue* operands, int32_t) {
 
 // ---- The handler table ----
 
-struct ElementCommand {
-    const char* name;
-    HoNativeHandler handler;
-};
-
-const ElementCommand kElementCommands[] = {
+const HoCommandHandler kElementCommands[] = {
     {"show", commandShow},
     {"hide", commandHide},
     {"start", commandStart},
@@ -507,9 +502,6 @@ const ElementCommand kElementCommands[] = {
 
 }  // namespace
 
-// Installing replaces the handlers, so registering again changes nothing.
-void registerElementCommands(HoScriptRuntime* runtime) {
-    for (const ElementCommand& command : kElementCommands) {
-        setCommandHandler(runtime, command.name, command.handler);
-    }
+bool installElementCommands(HoScriptRuntime* runtime) {
+    return installCommands(runtime, kElementCommands);
 }

@@ -14,8 +14,9 @@ struct HoSceneSound;
 struct HoElement;
 struct HoSymbol;
 
-// Installs the handlers of the element, animation, particle and sound commands.
-void registerElementCommands(HoScriptRuntime* runtime);
+// Installs the handlers of the element, animation, particle and sound commands
+// (installing again changes nothing); false when one was refused.
+[[nodiscard]] bool installElementCommands(HoScriptRuntime* runtime);
 
 // A sound, music, ambient, voice or particle request of a script, kept until the
 // sound and particle layers play them.

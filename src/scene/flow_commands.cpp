@@ -80,20 +80,13 @@ void commandQuit(HoScript* script, HoValue*, int32_t) {
     if (HoWorld* world = worldOf(script)) world->startup().requestRestart({}, {}, false, false);
 }
 
-struct FlowCommand {
-    const char* name;
-    HoNativeHandler handler;
-};
-
-constexpr FlowCommand kFlowCommands[] = {
+constexpr HoCommandHandler kFlowCommands[] = {
     {"goto", commandGoto},       {"open", commandOpen}, {"close", commandClose},
     {"restart", commandRestart}, {"quit", commandQuit},
 };
 
 }  // namespace
 
-void registerFlowCommands(HoScriptRuntime* runtime) {
-    for (const FlowCommand& command : kFlowCommands) {
-        setCommandHandler(runtime, command.name, command.handler);
-    }
+bool installFlowCommands(HoScriptRuntime* runtime) {
+    return installCommands(runtime, kFlowCommands);
 }

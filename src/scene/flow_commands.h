@@ -4,5 +4,6 @@
 
 class HoScriptRuntime;
 
-// Installs the handlers of goto, open, close, restart and quit.
-void registerFlowCommands(HoScriptRuntime* runtime);
+// Installs the handlers of goto, open, close, restart and quit; false when one
+// was refused.
+[[nodiscard]] bool installFlowCommands(HoScriptRuntime* runtime);

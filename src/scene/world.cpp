@@ -9,8 +9,9 @@
 #include "media/resource_cache.h"
 
 #include "persist/script_state.h"
-#include "scene/flow_commands.h"
+#include "scene/scene_builtins.h"
 #include "scene/scene_properties.h"
+#include "script/builtins.h"
 #include "script/compiler.h"
 #include "script/value.h"
 
@@ -229,7 +230,7 @@ bool HoWorld::takeFrameTimingReset() {
 
 // ---- Scripts ----
 
-void HoWorld::initializeScripts(const HoBuiltinBindings& bindings) {
+void HoWorld::initializeScripts() {
     host_ = std::make_unique<ScriptHost>();
     runtime_ = std::make_unique<HoScriptRuntime>(host_.get());
     runtime_->takeBaseline = takeScriptBaseline;
@@ -241,17 +242,14 @@ void HoWorld::initializeScripts(const HoBuiltinBindings& bindings) {
     root->isRoot = true;
 
     registerBuiltins(runtime_.get());
-    HoBuiltinBindings bound = bindings;
+    bindBuiltinVariables(runtime_.get());
+    registerGameBuiltins(runtime_.get());
     tickValue_ = HoValue{HoValueType::number, 0, nullptr};
     timeValue_ = HoValue{HoValueType::number, 0, nullptr};
     initializingValue_ = HoValue{HoValueType::number, 1, nullptr};
-    bound.tick = &tickValue_;
-    bound.time = &timeValue_;
-    bound.initializing = &initializingValue_;
-    bindBuiltinVariables(runtime_.get(), bound);
-    registerGameBuiltins(runtime_.get());
-    registerElementCommands(runtime_.get());
-    registerFlowCommands(runtime_.get());
+    if (!installSceneBuiltins(runtime_.get(), {&tickValue_, &timeValue_, &initializingValue_})) {
+        KSystem::logMessage("Game: installing the scene built-ins, FAILED");
+    }
     flow_.bindVariables();
     engineSpeed_ = findVariable(runtime_->globalScript.get(), HO_KIND_PLAIN,
                                 intern("engine_speed"), nullptr, nullptr, false);

@@ -32,7 +32,6 @@
 #include "scene/world_input.h"
 #include "scene/world_pointer.h"
 #include "scene/world_startup.h"
-#include "script/builtins.h"
 #include "script/runtime.h"
 
 class HoConfiguration;
@@ -114,8 +113,9 @@ public:
     // ---- Scripts ----
 
     // Creates the script runtime with the root scene "game", the built-in
-    // commands and the bound built-in variables.
-    void initializeScripts(const HoBuiltinBindings& bindings);
+    // commands and the built-in variables of the script core and the scene
+    // layer (the game layer adds its own: installGameBuiltins).
+    void initializeScripts();
     HoScriptRuntime* runtime() { return runtime_.get(); }
     // The script operations of one logic step over the given scripts: delayed
     // bodies, delayed calls, signals and the script update, each over all of

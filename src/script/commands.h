@@ -1,6 +1,6 @@
 // The handlers of the control, data, text and task commands, for the command
-// table in builtins.cpp. Each receives its statement's raw operands and evaluates
-// them itself; `count` is at least the command's minimum operand count.
+// table in command_table.h. Each receives its statement's raw operands and
+// evaluates them itself; `count` is at least the command's minimum operand count.
 #pragma once
 
 #include "script/script.h"

@@ -75,7 +75,7 @@ void compileError(HoScript* script, const char* format, ...) {
     }
     va_list arguments;
     va_start(arguments, format);
-    script->runtime->reportErrorV(script, currentParsePlace(), format, arguments);
+    script->runtime->reportErrorV(script, currentParsePlace(script->runtime), format, arguments);
     va_end(arguments);
 }
 

@@ -3,11 +3,13 @@
 // parameter text into an operand value.
 //
 // One HoParser exists per file being parsed; an include parses the included file
-// with a new parser nested inside the current one, and `innermost` always points
-// at the parser whose line errors belong to. A statement's parameters are first
-// expanded into the parser's fifteen 2048-byte buffers (longer expansions are cut
-// at the buffer size), then compiled into the statement's operands before its body
-// is parsed, so a nested statement may reuse the buffers.
+// with a new parser nested inside the current one. The parsers of one top-level
+// parse share a HoParseContext: its `innermost` always points at the parser whose
+// line errors belong to, and it counts the braces open and the text included
+// across all of their files. A statement's parameters are first expanded into the
+// parser's fifteen 2048-byte buffers (longer expansions are cut at the buffer
+// size), then compiled into the statement's operands before its body is parsed,
+// so a nested statement may reuse the buffers.
 //
 // Hostile text is bounded everywhere recursion could run away: brace nesting
 // (across includes), include nesting, cycles of includes, the total text included
@@ -43,10 +45,28 @@ constexpr int kMaxOperandDepth = 64;
 constexpr size_t kIncludeBudget = size_t(64) << 20;
 constexpr size_t kIncludeCost = 4096;
 
-struct HoParser {
-    HoParser(HoScript* owner, HoScriptSource* file, const HoNamesContext* context)
-        : script(owner), source(file), names(context), tokens(file->text) {}
+}  // namespace
 
+struct HoParser;
+
+// One top-level parse: what the parsers of the files it includes share. A call of
+// parseSource or includeScript while none runs starts one and ends it on return;
+// the includes and templates it parses join it. The runtime points at it
+// meanwhile, so that compile-time errors find the file and line being parsed.
+struct HoParseContext {
+    HoParser* innermost = nullptr;  // the parser of the file being parsed now
+    int braceDepth = 0;             // braces open across every file of the parse
+    size_t includedCost = 0;        // what the parse has included so far
+    bool budgetReported = false;    // "Too much included script text" was said
+};
+
+// The parser of one file.
+struct HoParser {
+    HoParser(HoParseContext* parse, HoScript* owner, HoScriptSource* file,
+             const HoNamesContext* context)
+        : parse(parse), script(owner), source(file), names(context), tokens(file->text) {}
+
+    HoParseContext* parse;
     HoScript* script;
     HoScriptSource* source;
     const HoNamesContext* names;
@@ -61,12 +81,7 @@ struct HoParser {
     std::string_view parameter(int i) const { return {parameters[i], lengths[i]}; }
 };
 
-// The parser of the file being parsed now (null outside parsing), the braces open
-// across every file of the current parse, and what the parse has included so far.
-thread_local HoParser* innermost = nullptr;
-thread_local int braceDepth = 0;
-thread_local size_t includedCost = 0;
-thread_local bool budgetReported = false;
+namespace {
 
 void reportError(const HoScript* script, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
@@ -74,9 +89,13 @@ void reportError(const HoScript* script, const char* format, ...)
 void reportError(const HoScript* script, const char* format, ...) {
     va_list arguments;
     va_start(arguments, format);
-    script->runtime->reportErrorV(script, currentParsePlace(), format, arguments);
+    script->runtime->reportErrorV(script, currentParsePlace(script->runtime), format, arguments);
     va_end(arguments);
 }
+
+// Parses the script file `name` inside `parse` (see includeScript).
+bool includeFile(HoParseContext* parse, HoScript* script, HoStatementList* list, HoSymbol* name,
+                 const HoNamesContext* names, int declarationLevel, bool reportMissing);
 
 void advance(HoParser* p) { p->atEnd = !p->tokens.next(&p->token); }
 
@@ -311,14 +330,14 @@ void skipBody(HoParser* p) {
 
 // body: '{' list '}'   (the '{' token is already consumed)
 void parseBody(HoParser* p, HoStatementList* target, int level) {
-    if (braceDepth >= kMaxBraceDepth) {
+    if (p->parse->braceDepth >= kMaxBraceDepth) {
         reportError(p->script, "Braces nested deeper than %d levels", kMaxBraceDepth);
         skipBody(p);
         return;
     }
-    ++braceDepth;
+    ++p->parse->braceDepth;
     parseList(p, target, level, true);
-    --braceDepth;
+    --p->parse->braceDepth;
 }
 
 HoStatement* makeStatement(HoParser* p, int32_t command, int count, int32_t line, bool body) {
@@ -507,7 +526,7 @@ void includeForEach(HoParser* p, HoStatementList* target, int level) {
             continue;
         }
         const HoNamesContext names{name.c_str(), base.c_str(), group.c_str()};
-        includeScript(script, target, templateName, &names, level, true);
+        includeFile(p->parse, script, target, templateName, &names, level, true);
     }
 }
 
@@ -551,7 +570,8 @@ void parseStatement(HoParser* p, HoStatementList* target, int level) {
     }
     switch (head.directive) {
     case Directive::include:
-        includeScript(p->script, target, includeName(p->parameter(0)), p->names, level, true);
+        includeFile(p->parse, p->script, target, includeName(p->parameter(0)), p->names, level,
+                    true);
         break;
     case Directive::includeForEach:
         includeForEach(p, target, level);
@@ -596,16 +616,16 @@ void parseList(HoParser* p, HoStatementList* target, int level, bool insideBrace
 
 // ---- Includes ----
 
-int parserDepth() {
+int parserDepth(const HoParseContext* parse) {
     int depth = 0;
-    for (const HoParser* p = innermost; p != nullptr; p = p->outer) {
+    for (const HoParser* p = parse->innermost; p != nullptr; p = p->outer) {
         ++depth;
     }
     return depth;
 }
 
-bool beingParsed(const HoScriptSource* source) {
-    for (const HoParser* p = innermost; p != nullptr; p = p->outer) {
+bool beingParsed(const HoParseContext* parse, const HoScriptSource* source) {
+    for (const HoParser* p = parse->innermost; p != nullptr; p = p->outer) {
         if (p->source == source) {
             return true;
         }
@@ -613,20 +633,20 @@ bool beingParsed(const HoScriptSource* source) {
     return false;
 }
 
-// Whether the source may be parsed inside the current parse; reports why not.
-bool mayInclude(HoScript* script, HoScriptSource* source) {
+// Whether the source may be parsed inside the parse; reports why not.
+bool mayInclude(HoParseContext* parse, HoScript* script, HoScriptSource* source) {
     const char* name = source->name != nullptr ? source->name->name : "";
-    if (beingParsed(source)) {
+    if (beingParsed(parse, source)) {
         reportError(script, "Script '%s' includes itself", name);
         return false;
     }
-    if (parserDepth() >= kMaxIncludeDepth) {
+    if (parserDepth(parse) >= kMaxIncludeDepth) {
         reportError(script, "Includes nested deeper than %d levels - %s", kMaxIncludeDepth, name);
         return false;
     }
-    if (innermost != nullptr && includedCost > kIncludeBudget) {
-        if (!budgetReported) {
-            budgetReported = true;
+    if (parse->innermost != nullptr && parse->includedCost > kIncludeBudget) {
+        if (!parse->budgetReported) {
+            parse->budgetReported = true;
             reportError(script, "Too much included script text - %s", name);
         }
         return false;
@@ -644,6 +664,61 @@ HoScriptSource* loadSource(HoScriptRuntime* runtime, HoSymbol* name) {
         }
     }
     return nullptr;
+}
+
+// Parses a whole source inside `parse` with a parser of its own, nested in the
+// parser of the file that includes it.
+void parseFile(HoParseContext* parse, HoScript* script, HoStatementList* list,
+               HoScriptSource* source, const HoNamesContext* names, int declarationLevel) {
+    parse->includedCost += source->text.size() + kIncludeCost;
+    ++source->useCount;
+    auto parser = std::make_unique<HoParser>(parse, script, source, names);
+    parser->outer = parse->innermost;
+    parser->callIndex = script->runtime->lookupCommand(intern("call"));
+    parse->innermost = parser.get();
+    advance(parser.get());
+    parseList(parser.get(), list, declarationLevel, false);
+    while (!parser->atEnd && parser->token.endOfLine) {  // a stray } stopped the list
+        advance(parser.get());
+    }
+    if (!parser->atEnd) {
+        reportError(script, "%s", "Unexpected end of script");
+    }
+    parse->innermost = parser->outer;
+}
+
+bool includeFile(HoParseContext* parse, HoScript* script, HoStatementList* list, HoSymbol* name,
+                 const HoNamesContext* names, int declarationLevel, bool reportMissing) {
+    HoScriptRuntime* runtime = script->runtime;
+    HoScriptSource* source = runtime->findSource(name);
+    if (source == nullptr) {
+        source = loadSource(runtime, name);
+    }
+    if (source == nullptr) {
+        if (reportMissing) {
+            reportError(script, "ERROR: Script '%s' does not exist!", name->name);
+        }
+        return false;
+    }
+    if (!mayInclude(parse, script, source)) {
+        return false;
+    }
+    parseFile(parse, script, list, source, names, declarationLevel);
+    return true;
+}
+
+// Runs `parseWith` inside the top-level parse running in `runtime`, or inside a
+// new one that ends when it returns.
+template <typename Parse>
+void inParse(HoScriptRuntime* runtime, Parse parseWith) {
+    if (runtime->parse != nullptr) {
+        parseWith(runtime->parse);
+        return;
+    }
+    HoParseContext parse;
+    runtime->parse = &parse;
+    parseWith(&parse);
+    runtime->parse = nullptr;
 }
 
 // ---- Operands ----
@@ -883,11 +958,12 @@ void compileAt(HoScript* script, std::string_view text, HoValue* destination, bo
 
 // ---- Interface ----
 
-HoErrorPlace currentParsePlace() {
-    if (innermost == nullptr) {
+HoErrorPlace currentParsePlace(const HoScriptRuntime* runtime) {
+    const HoParseContext* parse = runtime != nullptr ? runtime->parse : nullptr;
+    if (parse == nullptr || parse->innermost == nullptr) {
         return {};
     }
-    return {innermost->source, innermost->tokens.lineNumber()};
+    return {parse->innermost->source, parse->innermost->tokens.lineNumber()};
 }
 
 bool isValidOperator(std::string_view text) {
@@ -910,26 +986,9 @@ void parseSource(HoScript* script, HoStatementList* list, HoScriptSource* source
     if (script == nullptr || source == nullptr) {
         return;
     }
-    if (innermost == nullptr) {  // a new top-level parse
-        includedCost = 0;
-        budgetReported = false;
-        braceDepth = 0;
-    }
-    includedCost += source->text.size() + kIncludeCost;
-    ++source->useCount;
-    auto parser = std::make_unique<HoParser>(script, source, names);
-    parser->outer = innermost;
-    parser->callIndex = script->runtime->lookupCommand(intern("call"));
-    innermost = parser.get();
-    advance(parser.get());
-    parseList(parser.get(), list, declarationLevel, false);
-    while (!parser->atEnd && parser->token.endOfLine) {  // a stray } stopped the list
-        advance(parser.get());
-    }
-    if (!parser->atEnd) {
-        reportError(script, "%s", "Unexpected end of script");
-    }
-    innermost = parser->outer;
+    inParse(script->runtime, [&](HoParseContext* parse) {
+        parseFile(parse, script, list, source, names, declarationLevel);
+    });
 }
 
 bool includeScript(HoScript* script, HoStatementList* list, HoSymbol* name,
@@ -937,22 +996,11 @@ bool includeScript(HoScript* script, HoStatementList* list, HoSymbol* name,
     if (script == nullptr || name == nullptr) {
         return false;
     }
-    HoScriptRuntime* runtime = script->runtime;
-    HoScriptSource* source = runtime->findSource(name);
-    if (source == nullptr) {
-        source = loadSource(runtime, name);
-    }
-    if (source == nullptr) {
-        if (reportMissing) {
-            reportError(script, "ERROR: Script '%s' does not exist!", name->name);
-        }
-        return false;
-    }
-    if (!mayInclude(script, source)) {
-        return false;
-    }
-    parseSource(script, list, source, names, declarationLevel);
-    return true;
+    bool included = false;
+    inParse(script->runtime, [&](HoParseContext* parse) {
+        included = includeFile(parse, script, list, name, names, declarationLevel, reportMissing);
+    });
+    return included;
 }
 
 void compileSceneScript(HoScript* script, HoScriptSource* source) {

@@ -15,12 +15,15 @@ struct HoNamesContext {
 };
 
 // Parses a whole source, appending its statements to `list` (null: parse and
-// discard). `declarationLevel` is 1 at the top of a scene script.
+// discard). `declarationLevel` is 1 at the top of a scene script. Called while a
+// parse runs in the same runtime it joins that parse; otherwise it is a
+// top-level parse with limits of its own.
 void parseSource(HoScript* script, HoStatementList* list, HoScriptSource* source,
                  const HoNamesContext* names, int declarationLevel);
 
 // Finds the script file `name` (loading it once through the file system) and
-// parses it; reports "ERROR: Script '%s' does not exist!" when missing and asked to.
+// parses it as parseSource does; reports "ERROR: Script '%s' does not exist!"
+// when missing and asked to.
 bool includeScript(HoScript* script, HoStatementList* list, HoSymbol* name,
                    const HoNamesContext* names, int declarationLevel, bool reportMissing);
 
@@ -37,5 +40,6 @@ bool isValidOperator(std::string_view text);
 // common_all_post at declaration level 1, then the declaration pass.
 void compileSceneScript(HoScript* script, HoScriptSource* source);
 
-// Where the parser is now, for compile-time errors of the compiler.
-HoErrorPlace currentParsePlace();
+// Where the parse running in `runtime` is now, for compile-time errors of the
+// compiler; no place outside parsing.
+HoErrorPlace currentParsePlace(const HoScriptRuntime* runtime);

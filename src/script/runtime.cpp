@@ -28,7 +28,6 @@ struct RuntimeNames {
     HoSymbol* ifWord;
     HoSymbol* paused;
     HoSymbol* init;
-    HoSymbol* forcedFullscreen;
     HoSymbol* initializing;
     HoSymbol* operators[6];  // in the order of Comparison below
 };
@@ -40,7 +39,6 @@ const RuntimeNames& names() {
         intern("if"),
         intern("paused"),
         intern("init"),
-        intern("Forced_fullscreen_mode"),
         intern("Initializing"),
         {intern("="), intern("<>"), intern("<"), intern(">"), intern("<="), intern(">=")}};
     return kNames;
@@ -1009,11 +1007,5 @@ void startGame(HoScriptRuntime* runtime, const std::vector<HoScript*>& scriptsIn
         *initializing = kNoneValue;
     }
     runtime->started = true;
-    const HoValue* forced =
-        findVariable(global, HO_KIND_PLAIN, known.forcedFullscreen, nullptr, nullptr, false);
-    HoFunction* hook = definedHook(runtime->hooks.onForcedFullscreenMode);
-    if (hook != nullptr && forced != nullptr && forced->type == HoValueType::number &&
-        forced->number > 0.5f) {
-        callFunction(hook, nullptr, 0);
-    }
+    if (runtime->gameStarted != nullptr) runtime->gameStarted(runtime);
 }

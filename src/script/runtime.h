@@ -18,6 +18,8 @@
 
 #include "script/script.h"
 
+struct HoParseContext;
+
 // What the script layer asks of the world around it. Every operation has a
 // default that answers "nothing there".
 class HoScriptHost {
@@ -139,23 +141,15 @@ public:
     // The persistent game properties reached with #!name.
     HoPropertyList gameProperties;
 
-    // Hooks looked up in the global script once the built-ins are bound.
+    // The runtime's own hooks, looked up in the global script once the built-ins
+    // are bound (lookupHooks). The layers above call theirs by name.
     struct Hooks {
         HoFunction* onTaskState = nullptr;
         HoFunction* onTaskExecuted = nullptr;
-        HoFunction* onSoundPlayed = nullptr;
-        HoFunction* onInvalidUse = nullptr;
-        HoFunction* onForcedFullscreenMode = nullptr;
-        HoFunction* onObjectTaken = nullptr;
-        HoFunction* onObjectUntaken = nullptr;
-        HoFunction* onScrollInventory = nullptr;
-        HoFunction* onInventoryShow = nullptr;
-        HoFunction* onInventoryHide = nullptr;
-        HoFunction* onInventorySlidein = nullptr;
-        HoFunction* onInventorySlideout = nullptr;
-        HoFunction* onDummyClick = nullptr;
-        HoFunction* onWaitingClick = nullptr;
     } hooks;
+    // By row of the built-ins (command_table.h): which commands whose layer is
+    // not built yet have said so in the log.
+    std::vector<bool> unavailableReported;
 
     // The per-task check of the hint engine, installed by that layer; null: none.
     void (*checkTask)(HoScript* script, HoTask* task) = nullptr;
@@ -163,6 +157,14 @@ public:
     // Takes the baseline of saved games for each script at the game start, after
     // the init signals; installed by the world; null: none.
     void (*takeBaseline)(HoScript* script) = nullptr;
+
+    // What the layers above do at the end of startGame, once the game has
+    // started (the game layer calls its forced full-screen hook); null: nothing.
+    void (*gameStarted)(HoScriptRuntime* runtime) = nullptr;
+
+    // The top-level parse running now (parser.cpp), through which compile-time
+    // errors find the file and line being parsed; null outside parsing.
+    HoParseContext* parse = nullptr;
 
     // The generator behind set_random (MT19937, seeded once).
     std::mt19937 random;
@@ -319,5 +321,5 @@ void runTimedBody(HoScript* script, const HoTimedBody& body);
 void runInitBodies(HoScript* script);
 // Once every scene is loaded: fires each script's init signal (in the given
 // order), takes the baseline of saved games (the takeBaseline hook), ends
-// initialisation and starts the game.
+// initialisation, starts the game and calls gameStarted.
 void startGame(HoScriptRuntime* runtime, const std::vector<HoScript*>& scriptsInOrder);

@@ -5,35 +5,10 @@
 #include <array>
 #include <functional>
 
+#include "script/command_table.h"
 #include "script/symbol.h"
 
 namespace {
-
-// Command and declaration names (134).
-constexpr const char* kCommandNames[] = {
-    "include", "include_for_each", "def", "ifdef", "ifndef", "fun", "task", "action", "do",
-    "on", "when", "init", "always", "if", "else", "for", "for_each", "break", "call",
-    "after", "call_fx", "set", "add", "sub", "mul", "div", "idiv", "imod", "sqrt", "pow",
-    "sin", "cos", "get_angle", "get_distance", "set_random", "set_number", "round",
-    "get_type", "set_str", "str_cmp", "get_char", "set_char", "clear", "print", "error",
-    "show", "hide", "move", "set_z", "rotate", "blend", "emit", "set_image", "set_size",
-    "check_hit", "has_local_text", "get_local_text", "set_local_text", "start", "stop",
-    "reset", "set_ps_option", "get_ps_option", "save_ps", "animate", "animate_fx", "fadein",
-    "fadein_fx", "fadeout", "fadeout_fx", "blendin", "blendin_fx", "blendout",
-    "blendout_fx", "signal", "abort", "music", "ambient", "sound", "voice", "take",
-    "untake", "use", "replace", "goto", "open", "close", "disable", "enable", "complete",
-    "ignore", "ftouch", "fcreatelog", "flog", "fdeletelog", "read_lines", "read_cfg",
-    "write_cfg", "open_url", "exec", "save_document_file", "render_text",
-    "set_option_fullscreen_mode", "set_option_aspect_ratio", "set_option_hardware_cursor",
-    "set_option_music_volume", "set_option_ambient_volume", "set_option_sound_volume",
-    "set_option_voice_volume", "check_fullscreen_mode", "load_options", "save_options",
-    "quit", "restart", "get_hint_offset", "engine_request_hint",
-    "engine_request_hint_glitter", "reset_profile", "delete_profile",
-    "request_load_profile", "request_save_profile", "get_profile_info", "load_profile_info",
-    "save_profile_info", "reset_profiles", "save_profiles", "reset_inventory", "pick_item",
-    "start_picking_anim", "render_picking_animations", "get_scale_factor",
-    "render_inventory", "get_game_property", "set_game_property",
-};
 
 // Operators, prefixes and punctuation (13).
 constexpr const char* kOperatorNames[] = {
@@ -229,9 +204,10 @@ constexpr const char* kFreeNames[] = {
     "tooltip_back", "touch", "touch_pressed", "while", "x1", "x2", "y1", "y2",
 };
 
-// The commands come first, in the order of the command table.
+// The commands come first: the words of the built-ins (134), taken from the
+// command table in its order, so that the two lists cannot differ.
 constexpr HoStartupNameGroup kGroups[] = {
-    {"Command and declaration names", kCommandNames},
+    {"Command and declaration names", kBuiltinNames},
     {"Operators, prefixes and punctuation", kOperatorNames},
     {"Value type names", kValueTypeNames},
     {"Task state names", kTaskStateNames},

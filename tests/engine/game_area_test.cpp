@@ -268,7 +268,7 @@ TEST(WindowWithoutDisplay, ErrorBoxLeavesFullscreenUntilTheNextFrame) {
     EXPECT_TRUE(gameHidesCursor());
     EXPECT_EQ(systemCursorCounter(), -1);
 
-    window.frame(true, 0, 0, 0, nullptr, nullptr);
+    window.frame(true, 0, 0, 0, nullptr, nullptr, nullptr);
     EXPECT_TRUE(window.isFullscreen());
     EXPECT_FALSE(window.pendingFullscreen);
     setGameHidesCursor(false);

@@ -141,14 +141,16 @@ TEST(ScancodeTable, ControlCharacters) {
 // ---- Events of the window procedure ----
 
 std::vector<KWindowEvent> received;
-void record(const KWindowEvent& event) { received.push_back(event); }
+void record(const KWindowEvent& event, void* events) {
+    static_cast<std::vector<KWindowEvent>*>(events)->push_back(event);
+}
 
 struct WindowProcedure : testing::Test {
     void SetUp() override {
         received.clear();
         window.aspectMode = K_ASPECT_BARS;
         ASSERT_TRUE(window.create(1000, 600, 1280, 768, "Events", 160));
-        window.setEventCallback(record);
+        window.setEventCallback(record, &received);
     }
 
     KWindowMessage message(int32_t id, int32_t x = 500, int32_t y = 300) {

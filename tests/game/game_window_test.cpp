@@ -71,11 +71,6 @@ protected:
         display = ScriptedDisplay{};
         registerStartupNames();
         game.windowBackend = &kScriptedBackend;
-        gGame = &game;
-    }
-    void TearDown() override {
-        gGame = nullptr;
-        GameFolderTest::TearDown();
     }
 
     HoGame game;
@@ -208,16 +203,18 @@ protected:
     // Runs the game; from frame `from` on, `send` runs at the start of each frame.
     void runWith(int64_t from, void (*send)(HoGame& game, int64_t frame)) {
         struct Hook {
+            HoGame* game;
             int64_t from;
             void (*send)(HoGame&, int64_t);
         };
-        static Hook hook;
-        hook = {from, send};
+        Hook hook{&game, from, send};
         game.frameLimit = from + 3;
         game.fixedFrameTime = 10;
-        game.frameHook = [](int64_t frame, void*) {
-            if (frame >= hook.from) hook.send(*gGame, frame);
+        game.frameHook = [](int64_t frame, void* user) {
+            const Hook& hook = *static_cast<const Hook*>(user);
+            if (frame >= hook.from) hook.send(*hook.game, frame);
         };
+        game.frameHookUser = &hook;
         game.run();
     }
 

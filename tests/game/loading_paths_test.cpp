@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "game/game_builtins.h"
 #include "game/hogame.h"
 #include "game/startup.h"
 #include "game_folder_test.h"
@@ -51,7 +52,8 @@ TEST_F(LoadingPathsTest, GameAndCheckLoadTheSampleGameAlike) {
     HoGame settings;
     settings.languageCode = readTextKey("data/language.txt", "Language");
     HoWorld checked;
-    checked.initializeScripts(settings.scriptBindings());
+    checked.initializeScripts();
+    ASSERT_TRUE(installGameBuiltins(checked.runtime(), &settings));
     checked.setEdition(HoWorldEdition{settings.languageCode, settings.ceEdition});
     HoLoadReport report;
     ASSERT_TRUE(loadWorld(checked, &report));

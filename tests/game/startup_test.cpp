@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "engine/ksystem.h"
+#include "game/game_builtins.h"
 #include "game/hogame.h"
 #include "game/startup.h"
 #include "game_folder_test.h"
@@ -170,7 +171,8 @@ TEST(GameObject, StartsWithTheDefaultSettings) {
 TEST(GameObject, ScriptsSeeItsSettingsThroughBoundVariables) {
     HoGame game;
     HoWorld world;
-    world.initializeScripts(game.scriptBindings());
+    world.initializeScripts();
+    ASSERT_TRUE(installGameBuiltins(world.runtime(), &game));
     HoScript* global = world.runtime()->globalScript.get();
     const std::pair<const char*, HoValue*> cases[] = {
         {"Option_music_volume", &game.settingMusicVolume},

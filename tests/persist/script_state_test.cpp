@@ -57,7 +57,7 @@ class Game {
 public:
     explicit Game(const std::string& text) : runtime(&host), room(&runtime, intern("room")) {
         registerBuiltins(&runtime);
-        bindBuiltinVariables(&runtime, HoBuiltinBindings{});
+        bindBuiltinVariables(&runtime);
         registerGameBuiltins(&runtime);
         runtime.addSource(intern("common_all"), "");
         runtime.addSource(intern("common_all_post"), "");

@@ -26,7 +26,9 @@ bool logged(const std::string& line) {
 }
 
 std::vector<KWindowEvent> received;
-void record(const KWindowEvent& event) { received.push_back(event); }
+void record(const KWindowEvent& event, void* events) {
+    static_cast<std::vector<KWindowEvent>*>(events)->push_back(event);
+}
 
 std::vector<KWindowEventType> receivedTypes() {
     std::vector<KWindowEventType> types;
@@ -47,7 +49,7 @@ protected:
         window.aspectMode = aspectMode;
         ASSERT_TRUE(window.create(width, height, 1280, 768, "Lumindra window test", 160))
             << KSystem::logCapture();
-        window.setEventCallback(record);
+        window.setEventCallback(record, &received);
         received.clear();
     }
 
@@ -102,7 +104,7 @@ TEST(SdlWindowWithoutDisplay, CreateFailsCleanly) {
         EXPECT_TRUE(logged("OpenGL: creating 1280x768 game window (windowed mode)"));
         EXPECT_TRUE(logged("OpenGL: SDL_InitSubSystem ERROR")) << KSystem::logCapture();
         window.pumpMessages();
-        window.frame(false, 0, 0, 0, nullptr, nullptr);
+        window.frame(false, 0, 0, 0, nullptr, nullptr, nullptr);
     }
     EXPECT_FALSE(sdlDisplayAvailable());
     if (!saved.empty()) setenv("DISPLAY", saved.c_str(), 1);
@@ -181,26 +183,31 @@ TEST_F(SdlWindowTest, WarpedCursorIsSampledInLogicalPixels) {
 
 // ---- The frame ----
 
-std::vector<uint32_t> framePixels;
-int32_t frameWidth = 0, frameHeight = 0;
-void readFrame() { framePixels = readPixels(frameWidth, frameHeight); }
+// The picture of a frame, read before it is shown.
+struct FrameCapture {
+    int32_t width = 0, height = 0;
+    std::vector<uint32_t> pixels;
 
-uint32_t rgbAt(int32_t x, int32_t y) { return framePixels[size_t(y) * frameWidth + x] & 0xFFFFFF; }
+    uint32_t rgbAt(int32_t x, int32_t y) const { return pixels[size_t(y) * width + x] & 0xFFFFFF; }
+};
+void readFrame(void* capture) {
+    auto* frame = static_cast<FrameCapture*>(capture);
+    frame->pixels = readPixels(frame->width, frame->height);
+}
 
 TEST_F(SdlWindowTest, BarsAboveAndBelowANarrowWindow) {
     open(1000, 800);
     const KScreenGeometry& g = window.geometry;
     ASSERT_EQ(g.gameAreaY, 100);
     ASSERT_EQ(g.gameAreaHeight, 600);
-    frameWidth = g.framebufferWidth;
-    frameHeight = g.framebufferHeight;
-    window.frame(false, 1, 0, 0, nullptr, readFrame);
-    ASSERT_EQ(framePixels.size(), size_t(1000 * 800));
+    FrameCapture frame{g.framebufferWidth, g.framebufferHeight, {}};
+    window.frame(false, 1, 0, 0, nullptr, readFrame, &frame);
+    ASSERT_EQ(frame.pixels.size(), size_t(1000 * 800));
     for (int32_t y : {0, 50, 99, 700, 799}) {
-        EXPECT_EQ(rgbAt(500, y), 0xFF0000u) << "row " << y;
-        EXPECT_EQ(rgbAt(0, y), 0xFF0000u) << "row " << y;
+        EXPECT_EQ(frame.rgbAt(500, y), 0xFF0000u) << "row " << y;
+        EXPECT_EQ(frame.rgbAt(0, y), 0xFF0000u) << "row " << y;
     }
-    for (int32_t y : {101, 400, 698}) EXPECT_EQ(rgbAt(500, y), 0u) << "row " << y;
+    for (int32_t y : {101, 400, 698}) EXPECT_EQ(frame.rgbAt(500, y), 0u) << "row " << y;
 }
 
 // ---- Display modes ----
@@ -226,15 +233,15 @@ TEST_F(SdlWindowTest, FullscreenAndBack) {
         // window manager leaves the window its size although SDL reports the
         // switch, so only the lower left part of the screen is certain to be drawn
         // (GL counts rows from the bottom).
-        frameWidth = window.geometry.framebufferWidth;
-        frameHeight = window.geometry.framebufferHeight;
-        window.frame(false, 0, 0, 1, nullptr, readFrame);
+        const KScreenGeometry& shown = window.geometry;
+        FrameCapture frame{shown.framebufferWidth, shown.framebufferHeight, {}};
+        window.frame(false, 0, 0, 1, nullptr, readFrame, &frame);
         const int32_t x = expected.gameAreaX;
         if (x > 1) {
-            const int32_t y = frameHeight - 100;
-            EXPECT_EQ(rgbAt(0, y), 0x0000FFu);
-            EXPECT_EQ(rgbAt(x - 1, y), 0x0000FFu);
-            EXPECT_EQ(rgbAt(x + 1, y), 0u);
+            const int32_t y = frame.height - 100;
+            EXPECT_EQ(frame.rgbAt(0, y), 0x0000FFu);
+            EXPECT_EQ(frame.rgbAt(x - 1, y), 0x0000FFu);
+            EXPECT_EQ(frame.rgbAt(x + 1, y), 0u);
         }
     } else {
         EXPECT_TRUE(logged("OpenGL: failed to switch to fullscreen, continuing in windowed mode"));
@@ -253,7 +260,7 @@ TEST_F(SdlWindowTest, FullscreenAndBack) {
     SDL_GL_GetDrawableSize(SDL_GL_GetCurrentWindow(), &drawableWidth, &drawableHeight);
     EXPECT_EQ(drawableWidth, 1280);
     EXPECT_EQ(drawableHeight, 768);
-    window.frame(false, 0, 0, 0, nullptr, nullptr);
+    window.frame(false, 0, 0, 0, nullptr, nullptr, nullptr);
 }
 
 // ---- Events ----
@@ -332,11 +339,11 @@ TEST_F(SdlWindowTest, BackgroundFrameWaitsForTheWindowToReturn) {
     push(windowEvent(SDL_WINDOWEVENT_FOCUS_LOST));
     ASSERT_FALSE(window.isForeground());
     // Going to the background in a window skips the wait of one frame.
-    window.frame(true, 0, 0, 0, nullptr, nullptr);
+    window.frame(true, 0, 0, 0, nullptr, nullptr, nullptr);
     // The next one sleeps in SDL until the window is in front again.
     SDL_Event back = windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
     std::thread sender([back]() mutable { SDL_PushEvent(&back); });
-    window.frame(true, 0, 0, 0, nullptr, nullptr);
+    window.frame(true, 0, 0, 0, nullptr, nullptr, nullptr);
     sender.join();
     window.pumpMessages();
     EXPECT_TRUE(window.isForeground());

@@ -24,8 +24,8 @@ class ElementCommandTest : public ::testing::Test {
 protected:
     ElementCommandTest() {
         // Installing twice must be harmless: the world may already have done it.
-        registerElementCommands(w.world.runtime());
-        registerElementCommands(w.world.runtime());
+        EXPECT_TRUE(installElementCommands(w.world.runtime()));
+        EXPECT_TRUE(installElementCommands(w.world.runtime()));
         room = w.topScene("room");
         a = element("a");
         c = element("c");

@@ -27,7 +27,7 @@ class LoaderTest : public GameFolderTest {
 protected:
     void SetUp() override {
         enterGameFolder(kSample);
-        world.initializeScripts(HoBuiltinBindings{});
+        world.initializeScripts();
         world.setScriptOutput(collect, this);
     }
 
@@ -219,7 +219,7 @@ TEST_F(LoaderTest, HostileSceneTextsLoadOrAreReported) {
     };
     for (const auto& c : cases) {
         HoWorld fresh;
-        fresh.initializeScripts(HoBuiltinBindings{});
+        fresh.initializeScripts();
         HoScene* s = fresh.addScene(intern("hostile"));
         readSceneText(s, s, c.text, "hostile.scene", true);
         EXPECT_EQ(s->elements.size(), c.elements) << c.text;

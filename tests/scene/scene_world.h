@@ -13,7 +13,7 @@
 class SceneWorld {
 public:
     SceneWorld() {
-        world.initializeScripts(HoBuiltinBindings{});
+        world.initializeScripts();
         world.setScriptOutput(collect, this);
         world.runtime()->addSource(intern("common_all"), "");
         world.runtime()->addSource(intern("common_all_post"), "");

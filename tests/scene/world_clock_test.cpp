@@ -49,7 +49,7 @@ TEST(WorldClock, EngineSpeedScalesTheClock) {
     };
     for (const Case& c : cases) {
         HoWorld world;
-        world.initializeScripts(HoBuiltinBindings{});
+        world.initializeScripts();
         startPlaying(world);
         *findVariable(world.runtime()->globalScript.get(), HO_KIND_PLAIN, intern("engine_speed"),
                       nullptr, nullptr, false) = c.speed;

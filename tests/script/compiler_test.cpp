@@ -77,7 +77,7 @@ class CompilerTest : public testing::Test {
 protected:
     void SetUp() override {
         registerBuiltins(&runtime);
-        bindBuiltinVariables(&runtime, HoBuiltinBindings{});
+        bindBuiltinVariables(&runtime);
         s1 = newScene("s1");
         s2 = newScene("s2");
         host.errors.clear();

@@ -479,6 +479,25 @@ TEST_F(Parser, IncludeChainsAreBounded) {
     parse("include twice0");
     ASSERT_EQ(host.errors.size(), 1u);  // reported once, then every include is refused
     EXPECT_EQ(messages()[0].rfind("Too much included script text - twice", 0), 0u);
+
+    host.errors.clear();  // the next top-level parse has a budget of its own
+    EXPECT_EQ(describe(parse("include twice29")), "");
+    EXPECT_TRUE(host.errors.empty()) << host.errors.front();
+}
+
+// An error names the file and line being parsed at that moment: the included file
+// while it is parsed, the including one again afterwards, none outside parsing.
+TEST_F(Parser, ErrorPlacesFollowTheFileBeingParsed) {
+    addSource("inc_b", "set #a 1\nset #b []");
+    parse("include inc_b\nset #c []");
+    compile("[]");
+    EXPECT_EQ(host.errors, (std::vector<std::string>{
+                               "ERROR in script test_scene (inc_b, line 2): Null array constants "
+                               "are not supported",
+                               "ERROR in script test_scene (" + sourceName +
+                                   ", line 2): Null array constants are not supported",
+                               "ERROR in script test_scene: Null array constants are not supported",
+                           }));
 }
 
 TEST_F(Parser, IncludeForEachRunsTheTemplatePerElement) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/ksystem.h"
 #include "script/builtins.h"
 #include "script/compiler.h"
 #include "script/parser.h"
@@ -26,7 +27,7 @@ class RuntimeTest : public ::testing::Test {
 protected:
     RuntimeTest() : runtime(&host), scene(&runtime, intern("room")) {
         registerBuiltins(&runtime);
-        bindBuiltinVariables(&runtime, HoBuiltinBindings{});
+        bindBuiltinVariables(&runtime);
         registerGameBuiltins(&runtime);
         runtime.addSource(intern("common_all"), "");
         runtime.addSource(intern("common_all_post"), "");
@@ -91,10 +92,7 @@ TEST_F(RuntimeTest, GameNativesAreFunctionsOutsideTheTable) {
 }
 
 TEST_F(RuntimeTest, BuiltinVariablesAreBound) {
-    EXPECT_EQ(global("WIN")->number, 1.0f);
-    EXPECT_EQ(global("Max_profiles")->number, 5.0f);
-    EXPECT_STREQ(static_cast<HoSymbol*>(global("BUILD_GAME_NAME")->object)->name, "Veilspire");
-    EXPECT_STREQ(static_cast<HoSymbol*>(global("BUILD")->object)->name, "Survey");
+    EXPECT_EQ(global("Initializing")->number, 1.0f);
     EXPECT_EQ(global("@"), &runtime.taskValue);
     EXPECT_EQ(global("+"), &runtime.sceneValue);
     HoVariable* callStack = nullptr;
@@ -102,6 +100,60 @@ TEST_F(RuntimeTest, BuiltinVariablesAreBound) {
                  &callStack, false);
     ASSERT_NE(callStack, nullptr);
     EXPECT_EQ(callStack->array, runtime.callStack);
+}
+
+void installedHandler(HoScript*, HoValue*, int32_t) {}
+
+// The layers above fill in the handlers the script core leaves to them; nothing
+// else can be installed, so a misspelt name is refused rather than lost.
+TEST_F(RuntimeTest, InstallingNeedsABuiltinLeftToTheLayersAbove) {
+    const struct {
+        const char* name;
+        bool installed;
+    } cases[] = {
+        {"take", true},               // a table command of a layer above
+        {"get_game_property", true},  // a game native outside the table
+        {"tkae", false},              // misspelt
+        {"set", false},               // the script core's own
+        {"task", false},              // a declaration
+        {"record", false},            // a function of the global script, no built-in
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HoFunction* function = findFunction(runtime.globalScript.get(), intern(c.name));
+        const HoNativeHandler before = function->handler;
+        EXPECT_EQ(installCommand(&runtime, c.name, installedHandler), c.installed);
+        EXPECT_EQ(function->handler, c.installed ? installedHandler : before);
+        const int32_t index = runtime.lookupCommand(function->name);
+        if (index > 0) {
+            EXPECT_EQ(runtime.handlers[index], function->handler);
+        }
+    }
+    const HoCommandHandler list[] = {{"untake", installedHandler}, {"untkae", installedHandler}};
+    EXPECT_FALSE(installCommands(&runtime, list));
+    const HoFunction* untake = findFunction(runtime.globalScript.get(), intern("untake"));
+    EXPECT_EQ(untake->handler, installedHandler);
+}
+
+// How often the log holds the line "<text>".
+int logLines(const std::string& text) {
+    const std::string log = KSystem::logCapture();
+    const std::string line = ": " + text + "\n";
+    int count = 0;
+    for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++count;
+    return count;
+}
+
+TEST_F(RuntimeTest, ACommandWhoseLayerIsMissingSaysSoOnce) {
+    KSystem::clearLogCapture();
+    run("init {\n take a b\n for %i 1 3 {\n  untake a\n }\n take a b\n"
+        " reset_inventory\n print done\n}\n");
+    EXPECT_EQ(host.lines, (std::vector<std::string>{"done"}));
+    for (const char* line : {"take: not available yet", "untake: not available yet",
+                             "reset_inventory: not available yet"}) {
+        EXPECT_EQ(logLines(line), 1) << line << "\n" << KSystem::logCapture();
+    }
+    EXPECT_EQ(logLines("print: not available yet"), 0);
 }
 
 // ---- Error texts ----

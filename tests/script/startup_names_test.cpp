@@ -4,6 +4,8 @@
 #include <set>
 #include <string>
 
+#include "script/builtins.h"
+#include "script/compiler.h"
 #include "script/startup_names.h"
 #include "script/symbol.h"
 
@@ -51,6 +53,28 @@ TEST(StartupNames, CommandsFollowTheCommandTable) {
     EXPECT_STREQ(commands[13], "if");             // table index 14
     EXPECT_STREQ(commands[113], "restart");       // last table command
     EXPECT_STREQ(commands[114], "get_hint_offset");  // first native outside the table
+}
+
+// Every command name of the start-up table names the built-in registered in the
+// same place: the table commands by index, then the game natives.
+TEST(StartupNames, CommandsAreTheRegisteredBuiltinsInTheirOrder) {
+    HoScriptHost host;
+    HoScriptRuntime runtime(&host);
+    registerBuiltins(&runtime);
+    registerGameBuiltins(&runtime);
+    const auto commands = startupNameGroups()[0].names;
+    int32_t index = 1;
+    for (const char* name : commands) {
+        SCOPED_TRACE(name);
+        const HoFunction* function = findFunction(runtime.globalScript.get(), intern(name));
+        ASSERT_TRUE(function != nullptr && function->native);
+        if (index < runtime.commandCount) {
+            EXPECT_EQ(runtime.commands[index++], function);
+        } else {
+            EXPECT_FALSE(function->inTable);
+        }
+    }
+    EXPECT_EQ(index, runtime.commandCount);
 }
 
 TEST(StartupNames, RangesAreExpanded) {
