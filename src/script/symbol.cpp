@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <type_traits>
+
+#include "engine/platform/system.h"
 
 namespace {
 
@@ -81,6 +84,9 @@ HoSymbolTable::HoSymbolTable()
 }
 
 HoSymbolTable::~HoSymbolTable() {
+    for (HoSymbol* block : blocks_) {
+        platform::freeLargeBlock(block, kRecordsPerBlock * sizeof(HoSymbol));
+    }
     std::free(buckets_);
 }
 
@@ -145,16 +151,20 @@ void HoSymbolTable::registerStatic(const char* text, HoSymbol* record) {
     insert(record, text, name.size(), hash(name));
 }
 
+// Records live in raw large blocks and are never destroyed one by one.
+static_assert(std::is_trivially_destructible_v<HoSymbol>);
+
 HoSymbol* HoSymbolTable::newRecord() {
     if (usedInLastBlock_ == kRecordsPerBlock) {
-        std::unique_ptr<HoSymbol[]> block(new (std::nothrow) HoSymbol[kRecordsPerBlock]);
-        if (!block) {
+        // HoSymbol is a plain record: the zero-filled block holds valid ones.
+        void* block = platform::allocateLargeBlock(kRecordsPerBlock * sizeof(HoSymbol));
+        if (block == nullptr) {
             return nullptr;
         }
-        blocks_.push_back(std::move(block));
+        blocks_.push_back(static_cast<HoSymbol*>(block));
         usedInLastBlock_ = 0;
     }
-    return &blocks_.back()[usedInLastBlock_++];
+    return blocks_.back() + usedInLastBlock_++;
 }
 
 void HoSymbolTable::insert(HoSymbol* record, const char* name, size_t length,

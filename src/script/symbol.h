@@ -8,8 +8,9 @@
 // every chain splits in two, keeping its order, so chains stay short whatever the
 // table holds. Records themselves are never moved or freed, so a symbol pointer
 // stays valid for the life of its table (the global table lives until exit).
-// Records made by `intern` come from blocks of 10,000; their names are copied
-// into the pool, which fills one open chunk at a time. Start-up records belong to
+// Records made by `intern` come from blocks of one large memory page (32,768
+// records): a table of a million names then costs a few dozen page faults
+// rather than tens of thousands. Their names are copied into the pool, which fills one open chunk at a time. Start-up records belong to
 // their caller and are pushed by `registerStatic` with no lookup, which is why
 // they must be registered before any name is interned; growth relinks them like
 // any other record.
@@ -63,7 +64,7 @@ private:
 class HoSymbolTable {
 public:
     static constexpr uint32_t kInitialBucketCount = 16384;  // a power of two
-    static constexpr size_t kRecordsPerBlock = 10000;
+    static constexpr size_t kRecordsPerBlock = 32768;
     // Longest prefix of prefix_N that still gets an array base.
     static constexpr size_t kMaxArrayPrefix = 257;
 
@@ -102,7 +103,8 @@ private:
     // than copied into fresh pages. Freed by the destructor.
     HoSymbol** buckets_ = nullptr;
     uint32_t bucketCount_ = 0;
-    std::vector<std::unique_ptr<HoSymbol[]>> blocks_;
+    // Large blocks of kRecordsPerBlock records, freed by the destructor.
+    std::vector<HoSymbol*> blocks_;
     size_t usedInLastBlock_ = kRecordsPerBlock;
     HoStringPool pool_;
     int32_t count_ = 0;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/ksystem.h"
+#include "engine/platform/system.h"
 
 namespace fs = std::filesystem;
 
@@ -235,4 +236,19 @@ TEST(LocalFiles, OpenByUtf8NameAndCreateFolders) {
     EXPECT_TRUE(KSystem::createFolder(sub.c_str()));
     EXPECT_TRUE(KSystem::createFolder(sub.c_str()));  // existing: no error
     EXPECT_FALSE(KSystem::createFolder((folder / "no/such/parent").c_str()));
+}
+
+TEST(LargeBlocks, AreAlignedZeroFilledAndWholeWhateverTheSize) {
+    for (const size_t bytes : {size_t{1}, platform::kLargePageBytes, platform::kLargePageBytes + 1}) {
+        auto* block = static_cast<unsigned char*>(platform::allocateLargeBlock(bytes));
+        ASSERT_NE(block, nullptr) << bytes;
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % platform::kLargePageBytes, 0u);
+        // Every byte of the rounded-up size is there, and starts as zero.
+        const size_t size = (bytes + platform::kLargePageBytes - 1) / platform::kLargePageBytes *
+                            platform::kLargePageBytes;
+        EXPECT_EQ(block[0], 0);
+        EXPECT_EQ(block[size - 1], 0);
+        block[size - 1] = 1;
+        platform::freeLargeBlock(block, bytes);
+    }
 }

@@ -3,6 +3,7 @@
 // This and the other files of this folder are the only code that calls POSIX.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -68,5 +69,15 @@ bool quitSignalled();
 
 // True when standard error is a terminal.
 bool stderrIsTerminal();
+
+// The size of a large memory page: large blocks are whole multiples of it.
+inline constexpr size_t kLargePageBytes = size_t{2} << 20;
+// A zero-filled block of `bytes` (rounded up to kLargePageBytes) for a table that
+// grows to millions of records, aligned and advised for the system's large pages
+// where it has them, so that filling it costs one page fault per 2 MiB instead
+// of one per 4 KiB. Null when no memory is left. Free it with freeLargeBlock and
+// the same size.
+void* allocateLargeBlock(size_t bytes);
+void freeLargeBlock(void* block, size_t bytes);
 
 }  // namespace platform

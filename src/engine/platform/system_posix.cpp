@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sched.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
 #include <sys/wait.h>
@@ -205,5 +206,39 @@ void installQuitSignalHandlers() {
 bool quitSignalled() { return quitRequested != 0; }
 
 bool stderrIsTerminal() { return isatty(STDERR_FILENO) == 1; }
+
+// ---- Large blocks ----
+
+namespace {
+
+size_t largeBlockSize(size_t bytes) {
+    return (bytes + kLargePageBytes - 1) / kLargePageBytes * kLargePageBytes;
+}
+
+}  // namespace
+
+// An anonymous mapping is zero-filled. It is mapped one large page bigger than
+// asked and trimmed at both ends, so that what is left starts on a large-page
+// boundary; the advice is only a wish, and the block works without it.
+void* allocateLargeBlock(size_t bytes) {
+    const size_t size = largeBlockSize(bytes);
+    if (size == 0 || size > SIZE_MAX - kLargePageBytes) return nullptr;
+    const size_t mapped = size + kLargePageBytes;
+    void* raw = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) return nullptr;
+    const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
+    const uintptr_t aligned = (start + kLargePageBytes - 1) & ~uintptr_t{kLargePageBytes - 1};
+    if (aligned > start) munmap(raw, aligned - start);
+    const size_t after = start + mapped - (aligned + size);
+    if (after > 0) munmap(reinterpret_cast<void*>(aligned + size), after);
+#ifdef MADV_HUGEPAGE
+    madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
+#endif
+    return reinterpret_cast<void*>(aligned);
+}
+
+void freeLargeBlock(void* block, size_t bytes) {
+    if (block != nullptr) munmap(block, largeBlockSize(bytes));
+}
 
 }  // namespace platform
