@@ -86,12 +86,12 @@ int runDecode(const std::vector<std::string>& args) {
         printToolError("decode", "no image handler for '" + file + "'");
         return 2;
     }
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        printToolError("decode", "cannot read '" + file + "'");
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!readFileWhole(file, kMaxImageFileBytes, "an image file", &bytes, &error)) {
+        printToolError("decode", error);
         return 2;
     }
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
 
     KSystem::clearLogCapture();
     KImageInfo info;

@@ -11,6 +11,7 @@
 #include "game/startup.h"
 #include "scene/world.h"
 #include "script/startup_names.h"
+#include "tool_command.h"
 
 namespace {
 
@@ -63,11 +64,9 @@ void applyFrameInput(int64_t frame, void* user) {
 }  // namespace
 
 bool readInputScript(const std::string& path, InputScript* events, std::string* error) {
-    std::ifstream in(path);
-    if (!in) {
-        *error = "cannot read '" + path + "'";
-        return false;
-    }
+    std::vector<uint8_t> bytes;
+    if (!readFileWhole(path, kMaxInputFileBytes, "an input file", &bytes, error)) return false;
+    std::istringstream in(std::string(bytes.begin(), bytes.end()));
     std::string line;
     for (int32_t number = 1; std::getline(in, line); ++number) {
         std::istringstream words(line);

@@ -72,15 +72,6 @@ ScriptArgs parseScriptArgs(const std::vector<std::string>& args) {
     return parsed;
 }
 
-bool readWholeFile(const std::string& path, std::string* text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    *text = buffer.str();
-    return !in.bad();
-}
-
 std::string baseNameWithoutExtension(const std::string& path) {
     const size_t slash = path.find_last_of("/\\");
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -172,11 +163,13 @@ int runScript(const std::vector<std::string>& args) {
         std::fputs(kScriptHelp, stderr);
         return 2;
     }
-    std::string text;
-    if (!readWholeFile(parsed.file, &text)) {
-        printToolError("script", "cannot read '" + parsed.file + "'");
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!readFileWhole(parsed.file, kMaxScriptFileBytes, "a script file", &bytes, &error)) {
+        printToolError("script", error);
         return 2;
     }
+    std::string text(bytes.begin(), bytes.end());
 
     Output output;
     HoWorld world;

@@ -1,8 +1,12 @@
-// Argument parsing and error output shared by the subcommands.
+// Argument parsing, file reading and error output shared by the subcommands.
 #include "tool_command.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "engine/platform/durable_file.h"
 
 ParsedArgs parseArchiveArgs(const std::vector<std::string>& args) {
     ParsedArgs parsed;
@@ -24,6 +28,30 @@ ParsedArgs parseArchiveArgs(const std::vector<std::string>& args) {
         }
     }
     return parsed;
+}
+
+bool readFileWhole(const std::string& path, size_t limit, const char* what,
+                   std::vector<uint8_t>* bytes, std::string* error) {
+    std::error_code failed;
+    const std::filesystem::path file(path);
+    const bool regular = std::filesystem::is_regular_file(file, failed);
+    const uintmax_t size = regular ? std::filesystem::file_size(file, failed) : 0;
+    if (!regular || failed) {
+        *error = "cannot read '" + path + "'";
+        return false;
+    }
+    if (size > limit) {
+        *error = "'" + path + "' is larger than " + std::to_string(limit >> 20) +
+                 " MiB, the limit for " + what;
+        return false;
+    }
+    if (platform::readWholeFile(path, bytes) != platform::ReadFileResult::kRead ||
+        bytes->size() > limit) {
+        bytes->clear();
+        *error = "cannot read '" + path + "'";
+        return false;
+    }
+    return true;
 }
 
 void printToolError(const char* command, const std::string& message) {

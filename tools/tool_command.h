@@ -48,6 +48,19 @@ ParsedArgs parseArchiveArgs(const std::vector<std::string>& args);
 // untouched) for anything else.
 bool parseCount(const std::string& text, int64_t* value);
 
+// The most bytes the tools read whole from one file of each kind: far more than
+// any real script, input recording or image, yet small enough that a wrong
+// path (a device, a huge file) fails at once instead of filling memory.
+inline constexpr size_t kMaxScriptFileBytes = size_t{16} << 20;
+inline constexpr size_t kMaxInputFileBytes = size_t{16} << 20;
+inline constexpr size_t kMaxImageFileBytes = size_t{256} << 20;
+
+// Reads the regular file at `path` whole into `bytes`. False with `error` set
+// ("cannot read 'PATH'", or "'PATH' is larger than N MiB, the limit for WHAT")
+// when it is missing, not a regular file, unreadable or over `limit` bytes.
+bool readFileWhole(const std::string& path, size_t limit, const char* what,
+                   std::vector<uint8_t>* bytes, std::string* error);
+
 // Prints "lumindra-tools NAME: message" on standard error.
 void printToolError(const char* command, const std::string& message);
 
