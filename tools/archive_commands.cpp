@@ -1,7 +1,9 @@
 // The archive subcommands: "ls" lists a content archive, "cat" prints one of its files.
 #include <cstdio>
+#include <string_view>
 
 #include "build_settings.h"
+#include "engine/ksystem.h"
 #include "engine/platform/system.h"
 #include "engine/resource_archive.h"
 #include "game/startup.h"
@@ -24,6 +26,25 @@ const char kCatHelp[] =
 const char* passwordOf(const ParsedArgs& parsed) {
     if (parsed.hasPassword) return parsed.password.c_str();
     return archivePassword(lumindra::build::kCeEdition, lumindra::build::kSurveyEdition);
+}
+
+// The first error the file system logged since the capture was cleared, without
+// its time stamp, module and severity; `fallback` when there is none.
+std::string loggedError(const std::string& fallback) {
+    const std::string capture = KSystem::logCapture();
+    constexpr std::string_view kModule = "Resource: ", kError = ", ERROR";
+    for (size_t start = 0; start < capture.size();) {
+        size_t end = capture.find('\n', start);
+        if (end == std::string::npos) end = capture.size();
+        std::string_view line(capture.data() + start, end - start);
+        start = end + 1;
+        const size_t module = line.find(kModule);
+        if (module == std::string_view::npos || !line.ends_with(kError)) continue;
+        line.remove_prefix(module + kModule.size());
+        line.remove_suffix(kError.size());
+        return std::string(line);
+    }
+    return fallback;
 }
 
 bool mountForTool(const char* name, const std::string& archive, const char* password) {
@@ -60,11 +81,13 @@ int runCat(const std::vector<std::string>& args) {
     if (int status = checkToolArgs("cat", kCatHelp, parsed, 2); status >= 0) return status;
     if (!mountForTool("cat", parsed.positional[0], passwordOf(parsed))) return 1;
     KResourceBuffer file;
+    KSystem::clearLogCapture();
     const bool loaded = loadResource(parsed.positional[1].c_str(), &file);
     unmountAll();
     if (!loaded) {
         printToolError("cat", "cannot read '" + parsed.positional[1] + "' from '" +
-                                  parsed.positional[0] + "': not found, damaged or wrong password");
+                                  parsed.positional[0] +
+                                  "': " + loggedError("not found, damaged or wrong password"));
         return 1;
     }
     std::fwrite(file.data.get(), 1, file.size, stdout);

@@ -1,4 +1,5 @@
-// lumindra-tools ls and cat on archives made by GNU tar and Info-ZIP.
+// lumindra-tools ls and cat on archives made by GNU tar and Info-ZIP, one of them
+// patched to lie about its sizes afterwards.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -31,6 +32,17 @@ protected:
                                "data/scenes/Hall.scene").c_str()), 0);
         ASSERT_EQ(std::system((in + "zip -q -X -r -P secret ../locked.zip data").c_str()), 0);
         std::ofstream(work() / "garbage.pak") << std::string(2000, 'g');
+
+        // One encrypted file whose compressed size (local header and directory)
+        // claims 2 GB in an archive of a few hundred bytes.
+        fs::create_directories(work() / "odd");
+        std::ofstream(work() / "odd/one.txt") << "one\n";
+        ASSERT_EQ(std::system(("cd '" + (work() / "odd").string() +
+                               "' && zip -q -X -P secret ../claims.zip one.txt").c_str()), 0);
+        std::string zip = readAll(work() / "claims.zip");
+        zip.replace(zip.find("PK\3\4") + 18, 4, "\xF0\xFF\xFF\x7F");
+        zip.replace(zip.find("PK\1\2") + 20, 4, "\xF0\xFF\xFF\x7F");
+        std::ofstream(work() / "claims.zip", std::ios::binary) << zip;
     }
 
     static fs::path work() { return tooltest::processFolder("archive_tools"); }
@@ -80,6 +92,18 @@ TEST_F(ArchiveTools, FailuresAreOneLineOnStandardError) {
     expectOneLineError(tool("ls missing.pak"));
     expectOneLineError(tool("ls garbage.pak"));
     expectOneLineError(tool("cat missing.pak data/game.cfg"));
+}
+
+// Read under a memory limit: an allocation of the claimed 2 GB would end the tool.
+TEST_F(ArchiveTools, EntriesClaimingHugeSizesFailWithTheirReason) {
+    const Result claims =
+        tooltest::runTool(work(), "cat --password secret claims.zip one.txt", tooltest::kSmallMemory);
+    expectOneLineError(claims);
+    EXPECT_NE(claims.err.find("cannot read 'one.txt' from 'claims.zip': entry 'one.txt' of archive "
+                              "'claims.zip' claims 2147483632 compressed bytes, more than the "
+                              "archive's "),
+              std::string::npos)
+        << claims.err;
 }
 
 TEST_F(ArchiveTools, HelpAndUsage) {
