@@ -193,33 +193,44 @@ int32_t KResourceArchiveZip::open(const char* path, int32_t, const char* passwor
     unz_global_info64 global{};
     const uint64_t declared =
         unzGetGlobalInfo64(asZip(zip_), &global) == UNZ_OK ? global.number_entry : 0;
+    if (!readDirectory(path, declared)) {
+        close();
+        return K_RESOURCE_ARCHIVE_MISSING;
+    }
     const auto count = static_cast<int32_t>(std::min<uint64_t>(declared, INT32_MAX));
     KSystem::logMessage("Resource: added archive '%s' with %d %s", path, count,
                         count == 1 ? "entry" : "entries");
-    readDirectory();
     return K_RESOURCE_OK;
 }
 
-// Walks the central directory from its first entry; a reader error ends the walk
-// and keeps the entries read so far.
-void KResourceArchiveZip::readDirectory() {
+// Walks the central directory from its first entry to the last one it declares.
+// A reader error on the way means the directory is damaged: an archive listed
+// only in part would quietly hide files, so the whole archive is refused.
+bool KResourceArchiveZip::readDirectory(const char* path, uint64_t declared) {
     const unzFile zip = asZip(zip_);
     std::unique_ptr<char[]> name(new (std::nothrow) char[kNameBufferSize + 1]);
-    if (!name) return;
-    for (int status = unzGoToFirstFile(zip); status == UNZ_OK; status = unzGoToNextFile(zip)) {
+    if (!name) return false;
+    int status = unzGoToFirstFile(zip);
+    for (; status == UNZ_OK; status = unzGoToNextFile(zip)) {
         unz_file_info64 info{};
-        if (unzGetCurrentFileInfo64(zip, &info, name.get(), kNameBufferSize, nullptr, 0, nullptr,
-                                    0) != UNZ_OK) {
-            return;
-        }
         unz_file_pos position{};
-        if (unzGetFilePos(zip, &position) != UNZ_OK) return;
+        if (unzGetCurrentFileInfo64(zip, &info, name.get(), kNameBufferSize, nullptr, 0, nullptr,
+                                    0) != UNZ_OK ||
+            unzGetFilePos(zip, &position) != UNZ_OK) {
+            break;
+        }
         const size_t length = std::min<size_t>(info.size_filename, kNameBufferSize);
         const std::string_view fullName(name.get(), length);
         const bool isPlainName =
             length <= archive::kMaxName && fullName.find('\0') == std::string_view::npos;
         addEntry(describeEntry(fullName, info, position), isPlainName);
     }
+    if (status == UNZ_END_OF_LIST_OF_FILE) return true;
+    KSystem::logMessage(
+        "Resource: archive '%s' is damaged: its central directory breaks off after %zu of %llu "
+        "entries, ERROR",
+        path, entries_.size(), static_cast<unsigned long long>(declared));
+    return false;
 }
 
 // Only a name kept whole and without zero bytes can equal a path, so only such

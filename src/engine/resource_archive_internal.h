@@ -182,7 +182,8 @@ struct KZipEntry {
 class KResourceArchiveZip : public KResourceArchive {
 public:
     ~KResourceArchiveZip() override;
-    // 0, or 1004 when the file cannot be opened as a zip archive.
+    // 0, or 1004 when the file cannot be opened as a zip archive or its central
+    // directory cannot be read to its end (logged as a damaged archive).
     int32_t open(const char* path, int32_t reserved, const char* password) override;
     bool listEntries(const char* folder, KArchiveEntryCallback callback, void* userData) override;
     bool getInfo(const char* path, KResourceInfo* info) override;
@@ -195,7 +196,8 @@ public:
 
 private:
     void close();
-    void readDirectory();
+    // False when the walk ends on a reader error before the declared last entry.
+    bool readDirectory(const char* path, uint64_t declared);
     void addEntry(KZipEntry entry, bool isPlainName);
     const KZipEntry* find(const char* path, bool filesOnly) const;
     // Whether the sizes the entry claims fit what this archive's bytes can hold;

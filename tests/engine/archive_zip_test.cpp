@@ -1,5 +1,5 @@
-// Zip archives: passwords, damaged entries, sizes an entry claims, the
-// equal-length name rule and DOS times.
+// Zip archives: passwords, damaged entries and directories, sizes an entry claims,
+// the equal-length name rule and DOS times.
 #include <zlib.h>
 
 #include <ctime>
@@ -144,6 +144,31 @@ TEST_F(ZipArchive, EntriesClaimingMoreThanTheArchiveHoldsFailWithAReason) {
             EXPECT_TRUE(logged("Resource: entry 'a' of archive '" + archive + "' " + c.message))
                 << KSystem::logCapture();
         }
+    }
+}
+
+// A directory that breaks off before its declared end would hide files: the
+// archive is refused as damaged instead of mounting with what was read.
+TEST_F(ZipArchive, ADamagedCentralDirectoryRefusesTheArchive) {
+    const std::string good = readBytes(archives() / "content.zip");
+    const size_t first = good.find("PK\1\2");
+    const size_t second = good.find("PK\1\2", first + 4);
+    ASSERT_NE(second, std::string::npos);
+    for (const size_t at : {first, second}) {
+        std::string bytes = good;
+        bytes[at + 2] = 'X';
+        writeBytes(work_ / "damaged.zip", bytes);
+        KSystem::clearLogCapture();
+        KResourceArchiveZip zip;
+        EXPECT_EQ(zip.open((work_ / "damaged.zip").c_str(), 0, ""), K_RESOURCE_ARCHIVE_MISSING);
+        const std::string capture = KSystem::logCapture();
+        EXPECT_NE(capture.find("Resource: archive '" + (work_ / "damaged.zip").string() +
+                               "' is damaged: its central directory breaks off after " +
+                               std::to_string(at == first ? 0 : 1) + " of "),
+                  std::string::npos)
+            << capture;
+        EXPECT_EQ(capture.find("added archive"), std::string::npos);
+        EXPECT_EQ(mountArchive((work_ / "damaged.zip").c_str(), ""), K_RESOURCE_ARCHIVE_MISSING);
     }
 }
 
