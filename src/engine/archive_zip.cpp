@@ -10,6 +10,12 @@
 // CRC (of the DOS time when a data descriptor follows the data); that rejects most
 // wrong passwords at once, and the CRC check after inflating rejects the rest.
 // The decrypted data are inflated with zlib and checked against the entry's CRC.
+//
+// Sizes in the central directory are claims, and nothing is allocated on a claim
+// the archive cannot back: compressed data must fit in the archive file, stored
+// data in its compressed size, and deflated data in what deflate's best ratio
+// makes of the compressed size. An entry that claims more is damaged and fails to
+// load with a log line, so a few bytes of zip can never ask for gigabytes.
 #include <unzip.h>
 #include <zlib.h>
 
@@ -21,6 +27,7 @@
 #include <new>
 
 #include "engine/ksystem.h"
+#include "engine/platform/files.h"
 #include "engine/resource_archive_internal.h"
 
 namespace {
@@ -31,6 +38,9 @@ constexpr size_t kNameBufferSize = 65536;
 constexpr uint64_t kMaxEntrySize = INT32_MAX - 1;
 // Largest piece asked of the reader at once.
 constexpr size_t kReadPiece = 1u << 30;
+// Deflate turns one compressed byte into at most 1032 bytes (258-byte matches
+// coded in two bits each).
+constexpr uint64_t kMaxDeflateRatio = 1032;
 
 unzFile asZip(void* handle) { return static_cast<unzFile>(handle); }
 
@@ -42,6 +52,7 @@ KZipEntry describeEntry(std::string_view fullName, const unz_file_info64& info,
     entry.isFolder = !fullName.empty() && fullName.back() == '/';
     entry.isEncrypted = (info.flag & 1) != 0;
     entry.hasDataDescriptor = (info.flag & 8) != 0;
+    entry.method = static_cast<int>(info.compression_method);
     entry.crc = static_cast<uint32_t>(info.crc);
     entry.dosDateTime = static_cast<uint32_t>(info.dosDate);
     entry.compressedSize = info.compressed_size;
@@ -163,6 +174,8 @@ KResourceArchiveZip::~KResourceArchiveZip() { close(); }
 void KResourceArchiveZip::close() {
     if (zip_) unzClose(asZip(zip_));
     zip_ = nullptr;
+    path_.clear();
+    fileSize_ = 0;
     password_.clear();
     entries_.clear();
     index_.clear();
@@ -173,37 +186,51 @@ int32_t KResourceArchiveZip::open(const char* path, int32_t, const char* passwor
     if (!path) return K_RESOURCE_ARCHIVE_MISSING;
     zip_ = unzOpen64(path);
     if (!zip_) return K_RESOURCE_ARCHIVE_MISSING;
+    platform::FileStatus status;
+    fileSize_ = platform::fileStatus(path, &status) ? status.size : 0;
+    path_ = path;
     if (password && *password) password_.assign(password, strnlen(password, archive::kMaxPassword));
     unz_global_info64 global{};
     const uint64_t declared =
         unzGetGlobalInfo64(asZip(zip_), &global) == UNZ_OK ? global.number_entry : 0;
+    if (!readDirectory(path, declared)) {
+        close();
+        return K_RESOURCE_ARCHIVE_MISSING;
+    }
     const auto count = static_cast<int32_t>(std::min<uint64_t>(declared, INT32_MAX));
     KSystem::logMessage("Resource: added archive '%s' with %d %s", path, count,
                         count == 1 ? "entry" : "entries");
-    readDirectory();
     return K_RESOURCE_OK;
 }
 
-// Walks the central directory from its first entry; a reader error ends the walk
-// and keeps the entries read so far.
-void KResourceArchiveZip::readDirectory() {
+// Walks the central directory from its first entry to the last one it declares.
+// A reader error on the way means the directory is damaged: an archive listed
+// only in part would quietly hide files, so the whole archive is refused.
+bool KResourceArchiveZip::readDirectory(const char* path, uint64_t declared) {
     const unzFile zip = asZip(zip_);
     std::unique_ptr<char[]> name(new (std::nothrow) char[kNameBufferSize + 1]);
-    if (!name) return;
-    for (int status = unzGoToFirstFile(zip); status == UNZ_OK; status = unzGoToNextFile(zip)) {
+    if (!name) return false;
+    int status = unzGoToFirstFile(zip);
+    for (; status == UNZ_OK; status = unzGoToNextFile(zip)) {
         unz_file_info64 info{};
-        if (unzGetCurrentFileInfo64(zip, &info, name.get(), kNameBufferSize, nullptr, 0, nullptr,
-                                    0) != UNZ_OK) {
-            return;
-        }
         unz_file_pos position{};
-        if (unzGetFilePos(zip, &position) != UNZ_OK) return;
+        if (unzGetCurrentFileInfo64(zip, &info, name.get(), kNameBufferSize, nullptr, 0, nullptr,
+                                    0) != UNZ_OK ||
+            unzGetFilePos(zip, &position) != UNZ_OK) {
+            break;
+        }
         const size_t length = std::min<size_t>(info.size_filename, kNameBufferSize);
         const std::string_view fullName(name.get(), length);
         const bool isPlainName =
             length <= archive::kMaxName && fullName.find('\0') == std::string_view::npos;
         addEntry(describeEntry(fullName, info, position), isPlainName);
     }
+    if (status == UNZ_END_OF_LIST_OF_FILE) return true;
+    KSystem::logMessage(
+        "Resource: archive '%s' is damaged: its central directory breaks off after %zu of %llu "
+        "entries, ERROR",
+        path, entries_.size(), static_cast<unsigned long long>(declared));
+    return false;
 }
 
 // Only a name kept whole and without zero bytes can equal a path, so only such
@@ -245,11 +272,39 @@ bool KResourceArchiveZip::getInfo(const char* path, KResourceInfo* info) {
     return true;
 }
 
+bool KResourceArchiveZip::claimsFit(const KZipEntry& entry) const {
+    const char* name = entry.name.c_str();
+    const auto compressed = static_cast<unsigned long long>(entry.compressedSize);
+    const auto size = static_cast<unsigned long long>(entry.uncompressedSize);
+    if (entry.compressedSize > static_cast<uint64_t>(std::max<int64_t>(fileSize_, 0))) {
+        KSystem::logMessage(
+            "Resource: entry '%s' of archive '%s' claims %llu compressed bytes, more than the "
+            "archive's %lld bytes, ERROR",
+            name, path_.c_str(), compressed, static_cast<long long>(fileSize_));
+        return false;
+    }
+    if (std::max(entry.compressedSize, entry.uncompressedSize) > kMaxEntrySize) {
+        KSystem::logMessage(
+            "Resource: entry '%s' of archive '%s' claims %llu bytes, more than the largest "
+            "entry of %llu bytes, ERROR",
+            name, path_.c_str(), std::max(compressed, size),
+            static_cast<unsigned long long>(kMaxEntrySize));
+        return false;
+    }
+    const uint64_t limit = entry.compressedSize * (entry.method == 0 ? 1 : kMaxDeflateRatio);
+    if (entry.uncompressedSize > limit) {
+        KSystem::logMessage(
+            "Resource: entry '%s' of archive '%s' claims %llu bytes, more than its %llu "
+            "compressed bytes can hold (at most %llu), ERROR",
+            name, path_.c_str(), size, compressed, static_cast<unsigned long long>(limit));
+        return false;
+    }
+    return true;
+}
+
 std::unique_ptr<uint8_t[]> KResourceArchiveZip::extract(const KZipEntry& entry, uint32_t extra) {
     const unzFile zip = asZip(zip_);
-    if (!zip || entry.uncompressedSize > kMaxEntrySize || entry.compressedSize > kMaxEntrySize) {
-        return nullptr;
-    }
+    if (!zip || !claimsFit(entry)) return nullptr;
     unz_file_pos position{entry.directoryOffset, entry.entryNumber};
     if (unzGoToFilePos(zip, &position) != UNZ_OK) return nullptr;
     if (!entry.isEncrypted) {

@@ -6,8 +6,15 @@
 // no second pass. libpng reports errors by longjmp: the jump lands in
 // `readWithLibrary`, whose frame and every frame below it up to libpng's
 // callbacks hold no objects with destructors.
+//
+// A chunk's length is a claim of the file. libpng buffers a whole text chunk
+// (tEXt, zTXt, iTXt) before it looks at it, and a length it thinks too large only
+// draws a warning, so a few bytes could ask for gigabytes. We use no ancillary
+// chunk but tRNS, so all the others are skipped unread, and the limits libpng
+// applies are set here rather than left to how the library was built.
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstring>
 
@@ -75,6 +82,21 @@ bool checkRows(png_structp png, png_infop pngInfo) {
     return true;
 }
 
+// Largest chunk libpng may buffer; the chunks we keep (PLTE, tRNS) need under
+// 1 KiB, and image data is streamed.
+constexpr png_alloc_size_t kMaxChunkBytes = 8000000;
+
+// Skips every ancillary chunk but tRNS without reading it into memory (libpng
+// keeps IHDR, PLTE, tRNS, IDAT and IEND whatever it is told) and keeps images
+// within what `pixels` (or the pixel buffer) can hold in either direction.
+void limitWhatIsRead(png_structp png, std::span<uint32_t> pixels) {
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+    png_set_chunk_malloc_max(png, kMaxChunkBytes);
+    const size_t words = pixels.empty() ? kPixelBufferWords : pixels.size();
+    const auto side = static_cast<png_uint_32>(std::min<size_t>(words, PNG_UINT_31_MAX));
+    png_set_user_limits(png, side, side);
+}
+
 // Reads every pass of every row into its place in `pixels`.
 void readRows(png_structp png, uint32_t width, uint32_t height, int passes, uint32_t* pixels) {
     for (int pass = 0; pass < passes; ++pass) {
@@ -89,6 +111,7 @@ void readRows(png_structp png, uint32_t width, uint32_t height, int passes, uint
 bool readWithLibrary(png_structp png, png_infop pngInfo, KImageInfo* info,
                      std::span<uint32_t> pixels) {
     if (setjmp(png_jmpbuf(png))) return false;
+    limitWhatIsRead(png, pixels);
     png_read_info(png, pngInfo);
     const uint32_t width = png_get_image_width(png, pngInfo);
     const uint32_t height = png_get_image_height(png, pngInfo);

@@ -9,7 +9,8 @@
 //   - the mounted archives, normally just data.pak, kept in mount order. Mounting
 //     tries the file as a zip archive (entries may be encrypted with the edition's
 //     password) and then as a tar archive; a file that is neither is reported
-//     missing, and the game runs from the loose data/ tree instead.
+//     missing, and the game runs from the loose data/ tree instead. A zip archive
+//     whose central directory breaks off is logged as damaged and is neither.
 //
 // A caller's path reaches the two kinds of source in different forms. The mounted
 // archives hold paths relative to the game folder ("data/scenes.cfg"), so for them

@@ -167,6 +167,7 @@ struct KZipEntry {
     bool isFolder = false;           // the name ends with "/"
     bool isEncrypted = false;        // traditional PKWARE encryption
     bool hasDataDescriptor = false;  // sizes and CRC follow the data
+    int method = 0;                  // 0 stored, 8 deflated
     uint32_t crc = 0;
     uint32_t dosDateTime = 0;  // DOS date (high half) and time (low half)
     uint64_t compressedSize = 0;
@@ -181,7 +182,8 @@ struct KZipEntry {
 class KResourceArchiveZip : public KResourceArchive {
 public:
     ~KResourceArchiveZip() override;
-    // 0, or 1004 when the file cannot be opened as a zip archive.
+    // 0, or 1004 when the file cannot be opened as a zip archive or its central
+    // directory cannot be read to its end (logged as a damaged archive).
     int32_t open(const char* path, int32_t reserved, const char* password) override;
     bool listEntries(const char* folder, KArchiveEntryCallback callback, void* userData) override;
     bool getInfo(const char* path, KResourceInfo* info) override;
@@ -194,14 +196,20 @@ public:
 
 private:
     void close();
-    void readDirectory();
+    // False when the walk ends on a reader error before the declared last entry.
+    bool readDirectory(const char* path, uint64_t declared);
     void addEntry(KZipEntry entry, bool isPlainName);
     const KZipEntry* find(const char* path, bool filesOnly) const;
+    // Whether the sizes the entry claims fit what this archive's bytes can hold;
+    // logs the entry as damaged when not.
+    bool claimsFit(const KZipEntry& entry) const;
     // The entry's data, decrypted and inflated, followed by `extra` zero bytes; null
     // when it cannot be read completely and intact.
     std::unique_ptr<uint8_t[]> extract(const KZipEntry& entry, uint32_t extra);
 
     void* zip_ = nullptr;  // minizip's unzFile
+    std::string path_;
+    int64_t fileSize_ = 0;  // bytes of the archive file
     std::string password_;
     std::vector<KZipEntry> entries_;
     archive::EntryIndex index_;

@@ -108,6 +108,14 @@ std::string corruptChunk(std::string file, const char* type) {
     return file;
 }
 
+// A 1x1 header and a text chunk of type `type` claiming 2 GB, of which 10 bytes
+// are there.
+std::string hugeTextChunk(const char* type) {
+    std::string bytes = readBytes(fs::path(LUMINDRA_TEST_DATA) / "images/huge_text_chunk.png");
+    bytes.replace(bytes.find("tEXt"), 4, type);
+    return bytes;
+}
+
 struct DamagedCase {
     const char* name;
     std::string bytes;
@@ -131,6 +139,9 @@ std::vector<DamagedCase> damagedCases() {
         {"header_crc", corruptChunk(good, "IHDR"), false, "PNG: library error: IHDR: CRC error"},
         {"ancillary_crc", corruptChunk(good, "gAMA"), true,
          "PNG: library warning: gAMA: CRC error"},
+        {"huge_tEXt", hugeTextChunk("tEXt"), false, "PNG: library error: "},
+        {"huge_zTXt", hugeTextChunk("zTXt"), false, "PNG: library error: "},
+        {"huge_iTXt", hugeTextChunk("iTXt"), false, "PNG: library error: "},
     };
 }
 

@@ -1,4 +1,5 @@
-// lumindra-tools ls and cat on archives made by GNU tar and Info-ZIP.
+// lumindra-tools ls and cat on archives made by GNU tar and Info-ZIP, some of them
+// damaged or patched to lie about their sizes afterwards.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -31,6 +32,30 @@ protected:
                                "data/scenes/Hall.scene").c_str()), 0);
         ASSERT_EQ(std::system((in + "zip -q -X -r -P secret ../locked.zip data").c_str()), 0);
         std::ofstream(work() / "garbage.pak") << std::string(2000, 'g');
+
+        // Names a terminal would act on (the last with a UTF-8 C1 control after a
+        // printable "ü"); kept out of the tree above.
+        fs::create_directories(work() / "odd/d");
+        for (const char* name : {"tab\tname", "esc\033[31mred", "back\\slash", "new\nline",
+                                 "utf\xC3\xBC\xC2\x9B"}) {
+            std::ofstream(work() / "odd/d" / name) << "x";
+        }
+        ASSERT_EQ(std::system(("cd '" + (work() / "odd").string() + "' && tar -cf ../odd.tar" +
+                               tarFlags + "d").c_str()), 0);
+
+        std::string zip = readAll(work() / "locked.zip");
+        std::ofstream(work() / "damaged.zip", std::ios::binary)
+            << zip.replace(zip.find("PK\1\2"), 4, "PK\1X");
+
+        // One encrypted file whose compressed size (local header and directory)
+        // claims 2 GB in an archive of a few hundred bytes.
+        std::ofstream(work() / "odd/one.txt") << "one\n";
+        ASSERT_EQ(std::system(("cd '" + (work() / "odd").string() +
+                               "' && zip -q -X -P secret ../claims.zip one.txt").c_str()), 0);
+        zip = readAll(work() / "claims.zip");
+        zip.replace(zip.find("PK\3\4") + 18, 4, "\xF0\xFF\xFF\x7F");
+        zip.replace(zip.find("PK\1\2") + 20, 4, "\xF0\xFF\xFF\x7F");
+        std::ofstream(work() / "claims.zip", std::ios::binary) << zip;
     }
 
     static fs::path work() { return tooltest::processFolder("archive_tools"); }
@@ -80,6 +105,35 @@ TEST_F(ArchiveTools, FailuresAreOneLineOnStandardError) {
     expectOneLineError(tool("ls missing.pak"));
     expectOneLineError(tool("ls garbage.pak"));
     expectOneLineError(tool("cat missing.pak data/game.cfg"));
+}
+
+TEST_F(ArchiveTools, LsEscapesControlCharactersInNames) {
+    const Result odd = tool("ls odd.tar");
+    EXPECT_EQ(odd.status, 0) << odd.err;
+    EXPECT_EQ(odd.out,
+              "d/\nd/back\\\\slash\nd/esc\\033[31mred\nd/new\\nline\nd/tab\\tname\n"
+              "d/utf\xC3\xBC\\302\\233\n");
+}
+
+// Read under a memory limit: an allocation of the claimed 2 GB would end the tool.
+TEST_F(ArchiveTools, EntriesClaimingHugeSizesFailWithTheirReason) {
+    const Result claims =
+        tooltest::runTool(work(), "cat --password secret claims.zip one.txt", tooltest::kSmallMemory);
+    expectOneLineError(claims);
+    EXPECT_NE(claims.err.find("cannot read 'one.txt' from 'claims.zip': entry 'one.txt' of archive "
+                              "'claims.zip' claims 2147483632 compressed bytes, more than the "
+                              "archive's "),
+              std::string::npos)
+        << claims.err;
+}
+
+TEST_F(ArchiveTools, ADamagedZipDirectoryFailsToMount) {
+    const Result damaged = tool("ls damaged.zip");
+    expectOneLineError(damaged);
+    EXPECT_NE(damaged.err.find("cannot mount 'damaged.zip': archive 'damaged.zip' is damaged: its "
+                               "central directory breaks off after 0 of "),
+              std::string::npos)
+        << damaged.err;
 }
 
 TEST_F(ArchiveTools, HelpAndUsage) {

@@ -64,3 +64,12 @@ TEST_F(DecodeTool, FailsWithTheDecodersMessageOrForAnUnknownExtension) {
     EXPECT_EQ(jpg.status, 0) << jpg.err;
     EXPECT_EQ(jpg.out, "2x2 alpha=0 compressed=0\n");
 }
+
+// Under a memory limit: a text chunk claiming 2 GB must not be buffered.
+TEST_F(DecodeTool, AHugeTextChunkFailsWithoutBeingBuffered) {
+    fs::copy_file(fs::path(LUMINDRA_TEST_DATA) / "images/huge_text_chunk.png", folder / "t.png");
+    const tooltest::ToolResult result =
+        tooltest::runTool(folder, "decode t.png", tooltest::kSmallMemory);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("PNG: library error: "), std::string::npos) << result.err;
+}

@@ -31,14 +31,35 @@ inline fs::path processFolder(const std::string& name) {
     return fs::path(LUMINDRA_TEST_WORK) / (name + "_" + std::to_string(getpid()));
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+#define TOOLTEST_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TOOLTEST_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+// A launcher under which an allocation of more than about 256 MiB ends the tool:
+// the sanitizer's allocation cap, or an address-space limit without a sanitizer
+// (whose shadow memory would not fit one).
+#ifdef TOOLTEST_ADDRESS_SANITIZER
+inline const std::string kSmallMemory =
+    "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}max_allocation_size_mb=256 ";
+#else
+inline const std::string kSmallMemory = "ulimit -v 1048576 && ";
+#endif
+
 // Runs `lumindra-tools ARGS` in `folder`; its output is caught in files of this
 // process's own folder, so a folder of the source tree stays untouched.
-inline ToolResult runTool(const fs::path& folder, const std::string& args) {
+// `launcher` is shell text put before the tool's name (variables, a ulimit).
+inline ToolResult runTool(const fs::path& folder, const std::string& args,
+                          const std::string& launcher = "") {
     const fs::path capture = processFolder("tool_output");
     fs::create_directories(capture);
     const fs::path out = capture / "stdout", err = capture / "stderr";
-    const std::string command = "cd '" + folder.string() + "' && '" LUMINDRA_TOOLS_EXE "' " +
-                                args + " >'" + out.string() + "' 2>'" + err.string() + "'";
+    const std::string command = "cd '" + folder.string() + "' && " + launcher +
+                                "'" LUMINDRA_TOOLS_EXE "' " + args + " >'" + out.string() +
+                                "' 2>'" + err.string() + "'";
     const int raw = std::system(command.c_str());
     ToolResult result{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readAll(out), readAll(err)};
     fs::remove(out);
