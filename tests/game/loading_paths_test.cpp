@@ -64,7 +64,7 @@ TEST_F(LoadingPathsTest, GameAndCheckLoadTheSampleGameAlike) {
         HoGame* game;
         LoadOutcome outcome;
         bool loaded = false;
-    } played{&game};
+    } played{&game, {}, false};
     game.languageCode = settings.languageCode;
     game.fixedFrameTime = HoWorld::kStepMs;
     game.frameLimit = 5000;
