@@ -690,6 +690,13 @@ void parseFile(HoParseContext* parse, HoScript* script, HoStatementList* list,
 bool includeFile(HoParseContext* parse, HoScript* script, HoStatementList* list, HoSymbol* name,
                  const HoNamesContext* names, int declarationLevel, bool reportMissing) {
     HoScriptRuntime* runtime = script->runtime;
+    if (!isContentPath(name->name)) {
+        // The name becomes part of a path; one that climbs out of the script
+        // folders would run script text from anywhere on the disk.
+        reportError(script, "ERROR: Script '%s' is outside the game folder; not included",
+                    name->name);
+        return false;
+    }
     HoScriptSource* source = runtime->findSource(name);
     if (source == nullptr) {
         source = loadSource(runtime, name);
