@@ -13,6 +13,8 @@
 #include "game/startup.h"
 #include "scene/scene_loader.h"
 #include "scene/world.h"
+#include "script/compiler.h"
+#include "script/runtime.h"
 #include "tool_command.h"
 
 namespace {
@@ -22,8 +24,12 @@ const char kCheckHelp[] =
     "Loads the game in GAME_DIR (its data/ folder, and data.pak when present) as\n"
     "the game does: the scene list, every scene's content, preparation, the\n"
     "scripts with their checks and init bodies, and the game start. Prints every\n"
-    "script error and content fault in order, then \"checked N scenes, E errors\".\n"
-    "Exit status: 0 without errors, 1 with, 2 when GAME_DIR has no data/ folder.\n";
+    "script error and content fault in order; then a warning for each line whose\n"
+    "first word is no command and names no function of the global scripts (it\n"
+    "runs as a call of nothing, as a misspelt command does); then\n"
+    "\"checked N scenes, E errors\" (and \", W warnings\" when there are any).\n"
+    "Exit status: 0 without errors or warnings, 1 with, 2 when GAME_DIR has no\n"
+    "data/ folder.\n";
 
 struct CheckArgs {
     std::vector<std::string> positional;
@@ -53,6 +59,23 @@ void printCheckLine(const std::string& line, bool isError, void* user) {
     if (isError) ++static_cast<CheckOutput*>(user)->errors;
     std::fwrite(line.data(), 1, line.size(), stdout);
     std::fputc('\n', stdout);
+}
+
+// One line per implicit call of a function that no script defines, formatted
+// like the script errors; returns how many.
+int32_t printUndefinedCalls(const HoScriptRuntime& runtime) {
+    int32_t count = 0;
+    for (const HoUndefinedCall& call : undefinedImplicitCalls(&runtime)) {
+        const char* scene = call.script->name != nullptr ? call.script->name->name : "?";
+        const char* file = call.source != nullptr && call.source->name != nullptr
+                               ? call.source->name->name
+                               : "<console>";
+        std::printf("WARNING in script %s (%s, line %d): '%s' is no command and no script "
+                    "defines a global function of that name; the line does nothing\n",
+                    scene, file, call.line, call.name->name);
+        ++count;
+    }
+    return count;
 }
 
 }  // namespace
@@ -91,12 +114,20 @@ int runCheck(const std::vector<std::string>& args) {
     }
     world.setScriptOutput(printCheckLine, &output);
     world.setEdition(HoWorldEdition{game.languageCode, game.ceEdition});
+    world.runtime()->noteImplicitCalls = true;
     HoLoadReport report;
     loadWorld(world, &report);
-    std::printf("checked %d scenes, %d errors\n", report.scenes, output.errors);
+    std::fflush(stdout);
+    const int32_t warnings = printUndefinedCalls(*world.runtime());
+    if (warnings > 0) {
+        std::printf("checked %d scenes, %d errors, %d warnings\n", report.scenes, output.errors,
+                    warnings);
+    } else {
+        std::printf("checked %d scenes, %d errors\n", report.scenes, output.errors);
+    }
     std::fflush(stdout);
     unmountAll();
-    return output.errors == 0 ? 0 : 1;
+    return output.errors == 0 && warnings == 0 ? 0 : 1;
 }
 
 }  // namespace

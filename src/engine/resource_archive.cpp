@@ -200,6 +200,21 @@ int32_t mountArchive(const char* path, const char* password) {
 
 KResourceArchive* lastMountedArchive() { return gMountedTail ? asArchive(gMountedTail) : nullptr; }
 
+bool isContentPath(std::string_view path) {
+    if (path.empty() || path.front() == '/' || path.front() == '\\' || path.front() == ':') {
+        return false;
+    }
+    if (path.size() >= 2 && path[1] == ':') return false;  // a drive
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find_first_of("/\\", start);
+        if (end == std::string_view::npos) end = path.size();
+        if (path.substr(start, end - start) == "..") return false;
+        start = end + 1;
+    }
+    return true;
+}
+
 bool getResourceInfo(const char* path, KResourceInfo* info) {
     const std::string inArchive = archivePathForm(path);
     for (KObjectListable* link = gMountedHead; link; link = link->nextListable) {

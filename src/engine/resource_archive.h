@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 // Status codes of the file system.
 enum KResourceStatus : int32_t {
@@ -96,6 +97,12 @@ int32_t openResource(std::unique_ptr<KResourceFile>* file, const char* path);
 void createDirectArchive();
 // Destroys every mounted archive and the plain-directory archive.
 void unmountAll();
+
+// Whether `path` stays inside the game folder and its archives: relative, with no
+// ".." component, no drive and no leading separator or ":". Paths that content
+// names (scene folders, included scripts) must pass; a path the user types at a
+// tool may go anywhere and is not checked.
+bool isContentPath(std::string_view path);
 
 // Logs every open and every failed open when set.
 void setResourceVerbose(bool verbose);

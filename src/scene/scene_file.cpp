@@ -508,6 +508,15 @@ int32_t readSceneText(HoScene* target, HoScene* source, std::string_view text,
     return int32_t(reader.fileElements.size());
 }
 
+bool readContentText(HoWorld& world, const std::string& path, HoTextFile* file) {
+    if (file->read(path.c_str())) return true;
+    KResourceInfo info;
+    if (getResourceInfo(path.c_str(), &info) && !info.isFolder) {
+        world.reportContent(path, 0, "the file cannot be read");
+    }
+    return false;
+}
+
 int32_t loadSceneFile(HoScene* target, HoScene* source, bool rootAllowed) {
     if (target == nullptr || source == nullptr || target->world == nullptr) return 0;
     HoWorld& world = *target->world;
@@ -515,9 +524,9 @@ int32_t loadSceneFile(HoScene* target, HoScene* source, bool rootAllowed) {
         std::string(source->path->name) + "/_" + source->baseName->name + ".scene";
     auto cached = world.sceneFileCache().find(source->name);
     if (cached == world.sceneFileCache().end()) {
-        KResourceBuffer buffer;
+        HoTextFile file;
         std::string text;
-        if (loadResource(fileName.c_str(), &buffer)) text.assign(buffer.text(), buffer.size);
+        if (readContentText(world, fileName, &file)) text.assign(file.contents());
         cached = world.sceneFileCache().emplace(source->name, std::move(text)).first;
     }
     return readSceneText(target, source, cached->second, fileName, rootAllowed);

@@ -9,9 +9,12 @@
 #include "media/resource_cache.h"
 #include "media/texture.h"
 #include "scene/scene_loader.h"
+#include "scene/scene_reading.h"
 #include "scene/world.h"
 
 namespace {
+
+const char kSceneList[] = "data/scenes.cfg";
 
 // True when the file system has a non-empty file at `path`.
 bool fileHasContent(const std::string& path) {
@@ -73,10 +76,10 @@ bool chooseVariant(std::string_view folder, std::string_view base, Variant* chos
 void attachSceneFiles(HoWorld& world, HoScene* scene) {
     const std::string stem = std::string(scene->path->name) + "/_" + scene->baseName->name;
     scene->configuration = world.resources().getConfiguration(stem + ".sxcfg");
-    KResourceBuffer script;
-    if (loadResource((stem + ".script").c_str(), &script)) {
+    HoTextFile script;
+    if (readContentText(world, stem + ".script", &script)) {
         scene->scriptSource =
-            world.runtime()->addSource(scene->name, std::string(script.text(), script.size));
+            world.runtime()->addSource(scene->name, std::string(script.contents()));
     }
 }
 
@@ -86,13 +89,26 @@ bool configurationFlag(const HoWorld& world, const std::string& key) {
     return entry != nullptr && entry->number != 0;
 }
 
-void addListedLine(HoWorld& world, std::string_view line) {
+void addListedLine(HoWorld& world, std::string_view line, int32_t lineNumber) {
     const size_t slash = line.rfind('/');
     if (slash == std::string_view::npos) return;
     const std::string_view base = line.substr(slash + 1);
+    const std::string folder(line);
+    if (!isContentPath(line)) {
+        // Content runs scripts; a list that points outside the game folder would
+        // load them from anywhere on the player's disk.
+        world.reportContent(kSceneList, lineNumber,
+                            "scene folder '" + folder + "' is outside the game folder; refused");
+        return;
+    }
     if (!world.edition().collectorsEdition && isCollectorsFolder(line)) return;
     Variant chosen;
-    if (base.empty() || !chooseVariant(line, base, &chosen)) return;
+    if (base.empty() || !chooseVariant(line, base, &chosen)) {
+        world.reportContent(kSceneList, lineNumber,
+                            "scene '" + folder + "' not found: no file " + folder + "/_" +
+                                std::string(base) + ".scene, or it is empty");
+        return;
+    }
     const std::string parentName = parentNameOf(line);
     HoScene* parent = parentName.empty() ? nullptr : world.findScene(parentName);
     createListedScene(world, chosen.folder, parent, chosen.base);
@@ -144,16 +160,9 @@ void loadSceneList(HoWorld& world) {
     pointer.takenScale = game.number(intern("taken_scale"), 1);
     world.pointer().setHudPointerScale(game.number(intern("hud_pointer_scale"), 1));
     attachSceneFiles(world, root);
-    KResourceBuffer list;
-    if (loadResource("data/scenes.cfg", &list)) {
-        const std::string_view text(list.text(), list.size);
-        size_t start = 0;
-        while (start < text.size()) {
-            size_t end = text.find_first_of("\r\n", start);
-            if (end == std::string_view::npos) end = text.size();
-            addListedLine(world, text.substr(start, end - start));
-            start = end + 1;
-        }
+    HoTextFile list;
+    if (readContentText(world, kSceneList, &list)) {
+        while (list.nextLine()) addListedLine(world, list.line(), list.lineNumber());
     }
     world.recordSpecialScenes();
     recordGlobalTemplates(world);

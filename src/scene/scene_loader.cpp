@@ -246,14 +246,14 @@ HoArray* globalArray(HoWorld& world, const std::string& name) {
 void readSubtitles(HoElement* e) {
     HoWorld& world = *e->scene->world;
     const std::string file = std::string(nameOf(e->sourceScene->path)) + "/" + e->name->name + ".srt";
-    KResourceBuffer buffer;
+    HoTextFile text;
     const std::string_view name = nameOf(e->name);
-    if (name.size() <= 6 || !loadResource(file.c_str(), &buffer)) return;
+    if (name.size() <= 6 || !readContentText(world, file, &text)) return;
     const std::string movie(name.substr(6));
     HoArray* times = globalArray(world, "Subtitles_sub_" + movie + "_time[]");
     HoArray* durations = globalArray(world, "Subtitles_sub_" + movie + "_duration[]");
     HoScript* script = world.runtime()->globalScript.get();
-    for (const HoSubtitleTiming& entry : parseSubRipTimings(std::string_view(buffer.text(), buffer.size))) {
+    for (const HoSubtitleTiming& entry : parseSubRipTimings(text.contents())) {
         HoValue* cells = script->newValues(2);
         if (cells == nullptr) return;
         cells[0] = numberValue(float(entry.start));

@@ -1,12 +1,21 @@
 // The pieces of the scene readers shared by the .scene reader and the loader:
-// lines, words and image references.
+// content text files, lines, words and image references.
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
+class HoTextFile;
+class HoWorld;
 struct HoElement;
 struct HoScene;
+
+// Reads the content text file `path` whole through the text-file reader, so a
+// byte-order mark is dropped and UTF-16 becomes UTF-8. False when it cannot be
+// had; a file that is there but cannot be read is also reported to `world` as a
+// content fault, while a missing one is left to the caller to judge.
+bool readContentText(HoWorld& world, const std::string& path, HoTextFile* file);
 
 // The next line of `text` from `*position` (which moves past its end: "\r",
 // "\n" or "\r\n"). False at the end, and for a last line without an end.

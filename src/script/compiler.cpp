@@ -451,6 +451,25 @@ HoFunction* definedFunction(HoScript* script, HoSymbol* name) {
     return function->defined || function->native ? function : nullptr;
 }
 
+std::vector<HoUndefinedCall> undefinedImplicitCalls(const HoScriptRuntime* runtime) {
+    std::vector<HoUndefinedCall> calls;
+    for (const HoScriptRuntime::ImplicitCall& call : runtime->implicitCalls) {
+        // The check of the global script empties the cell of a function it
+        // found undefined (after reporting its first use only).
+        const HoValue* cell = call.cell;
+        if (cell->type == HoValueType::function) {
+            const auto* function = static_cast<const HoFunction*>(cell->object);
+            if (function->defined || function->native) continue;
+        } else if (cell->type != HoValueType::none) {
+            continue;
+        }
+        const HoStatement* statement = call.statement;
+        calls.push_back({call.script, runtime->sourceById(statement->sourceId()), statement->line(),
+                         call.name});
+    }
+    return calls;
+}
+
 HoTask* findTask(HoScript* script, HoSymbol* name) {
     const HoValue* value = findVariable(script, HO_KIND_TASK, name, nullptr, nullptr, true);
     return value != nullptr && value->type == HoValueType::task

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string_view>
+#include <vector>
 
 #include "script/script.h"
 
@@ -43,6 +44,19 @@ HoTask* findTask(HoScript* script, HoSymbol* name);
 // so an optional hook that a game leaves out is not reported as missing.
 HoFunction* definedFunction(HoScript* script, HoSymbol* name);
 HoSignal* findSignal(HoScript* script, HoSymbol* name);
+
+// An implicit call (a statement whose first word is no command) of a global
+// function that no script defined: the line runs and calls nothing.
+struct HoUndefinedCall {
+    const HoScript* script;        // the script the statement was compiled in
+    const HoScriptSource* source;  // its file, or null
+    int32_t line;
+    const HoSymbol* name;          // the word that named the function
+};
+// The runtime's noted implicit calls whose function is neither native nor
+// defined, in the order they were compiled. Meaningful once every script is
+// compiled, since a later script may still define the function.
+std::vector<HoUndefinedCall> undefinedImplicitCalls(const HoScriptRuntime* runtime);
 
 // The member `name` of an object value: built-in properties of functions, tasks,
 // signals, variable references, arrays, strings and scenes, and custom properties

@@ -8,7 +8,15 @@ bool isSeparator(char c) { return static_cast<unsigned char>(c) <= 32; }
 // Inside a quoted run only control bytes end the word.
 bool isControl(char c) { return static_cast<unsigned char>(c) < 32; }
 
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
 }  // namespace
+
+HoLineReader::HoLineReader(std::string_view text) : text_(text) {
+    if (text_.starts_with(kUtf8Mark)) {
+        text_.remove_prefix(kUtf8Mark.size());
+    }
+}
 
 bool HoLineReader::next(std::string_view* line) {
     if (position_ >= text_.size()) {

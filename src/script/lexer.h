@@ -7,6 +7,7 @@
 // quote inside a word opens a run that may hold spaces and ends at the matching
 // quote (or, unclosed, just before the next control byte). Bytes of 128 and above
 // are ordinary word characters, and a NUL byte is a control byte like any other.
+// A UTF-8 byte-order mark opening the text is not part of it.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +16,9 @@
 // Splits a text into lines. The first line taken is line 1.
 class HoLineReader {
 public:
-    explicit HoLineReader(std::string_view text) : text_(text) {}
+    // A UTF-8 byte-order mark at the start of the text is skipped: editors add it
+    // silently, and left in place it would glue itself to the first word.
+    explicit HoLineReader(std::string_view text);
 
     // The next line without its terminator; false after the last line.
     bool next(std::string_view* line);

@@ -388,6 +388,18 @@ void compileParameters(HoParser* p, HoStatement* statement, int count, Directive
     }
 }
 
+// Keeps an implicit call whose word named a global function, for the content
+// check to judge once every script is compiled.
+void noteImplicitCall(HoScript* script, const HoStatement* statement) {
+    const HoValue& target = statement->operands[0];
+    const auto* cell = target.type == HoValueType::reference
+                           ? static_cast<const HoValue*>(target.object)
+                           : nullptr;
+    if (cell == nullptr || cell->type != HoValueType::function) return;
+    const auto* function = static_cast<const HoFunction*>(cell->object);
+    script->runtime->implicitCalls.push_back({script, statement, cell, function->name});
+}
+
 struct StatementHead {
     int32_t index;
     const HoFunction* command;
@@ -414,6 +426,9 @@ void addStatement(HoParser* p, HoStatementList* target, const StatementHead& hea
     }
     script->currentStatement = statement;
     compileParameters(p, statement, head.count, head.directive, head.implicitCall);
+    if (head.implicitCall && script->runtime->noteImplicitCalls) {
+        noteImplicitCall(script, statement);
+    }
     script->currentStatement = savedStatement;
     if (head.hasBody) {
         parseBody(p, body, bodyLevel(head.directive, level));
@@ -690,6 +705,13 @@ void parseFile(HoParseContext* parse, HoScript* script, HoStatementList* list,
 bool includeFile(HoParseContext* parse, HoScript* script, HoStatementList* list, HoSymbol* name,
                  const HoNamesContext* names, int declarationLevel, bool reportMissing) {
     HoScriptRuntime* runtime = script->runtime;
+    if (!isContentPath(name->name)) {
+        // The name becomes part of a path; one that climbs out of the script
+        // folders would run script text from anywhere on the disk.
+        reportError(script, "ERROR: Script '%s' is outside the game folder; not included",
+                    name->name);
+        return false;
+    }
     HoScriptSource* source = runtime->findSource(name);
     if (source == nullptr) {
         source = loadSource(runtime, name);

@@ -162,6 +162,20 @@ public:
     // started (the game layer calls its forced full-screen hook); null: nothing.
     void (*gameStarted)(HoScriptRuntime* runtime) = nullptr;
 
+    // Statements whose first word was no command, so that they call the global
+    // function of that name, with the script they were compiled in and the cell
+    // of the global function variable they call: kept only when
+    // `noteImplicitCalls` is set (by the content check, which asks
+    // undefinedImplicitCalls about them once everything is compiled).
+    struct ImplicitCall {
+        const HoScript* script;
+        const HoStatement* statement;
+        const HoValue* cell;
+        const HoSymbol* name;
+    };
+    bool noteImplicitCalls = false;
+    std::vector<ImplicitCall> implicitCalls;
+
     // The top-level parse running now (parser.cpp), through which compile-time
     // errors find the file and line being parsed; null outside parsing.
     HoParseContext* parse = nullptr;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -195,9 +196,11 @@ TEST_F(LoadedTest, ContentFaultsNameFileAndLine) {
         {"ERROR in data/s01/_s01.scene, line 25: hit polygon with fewer than 3 points dropped"},
         {"ERROR in data/s01/_s01.scene, line 35: custom property without key=value: 'broken'"},
         {"ERROR in data/s01/_s01.scene: cycle of parents at element 'p_top'"},
+        {"ERROR in data/scenes.cfg, line 9: scene 'data/missing' not found: "
+         "no file data/missing/_missing.scene, or it is empty"},
     };
     for (const auto& c : cases) EXPECT_TRUE(printed(c.text)) << c.text;
-    EXPECT_EQ(report.errors, 4);
+    EXPECT_EQ(report.errors, 5);
 }
 
 // Hostile files load as far as they make sense and never crash or hang.
@@ -275,4 +278,83 @@ TEST_F(LoadedTest, SceneResourcesFollowThePlaySceneWithItsZoomZones) {
     releaseSceneResources(scene("s01"));
     EXPECT_EQ(own->references, 0);
     EXPECT_EQ(zoned->references, 0);
+}
+
+namespace {
+
+// `text` (ASCII) as UTF-16 with its byte-order mark, in either byte order.
+std::string utf16(std::string_view text, bool bigEndian) {
+    std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (char c : text) out += bigEndian ? std::string{'\0', c} : std::string{c, '\0'};
+    return out;
+}
+
+void writeFile(const fs::path& path, const std::string& bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// A game folder of the test's own, with a scene "a" (element x) inside it and a
+// scene folder "x/a" beside it, outside the game.
+class ContentFilesTest : public GameFolderTest {
+protected:
+    void SetUp() override {
+        const fs::path folder = freshTestFolder("loader");
+        game = folder / "game";
+        outside = folder / "x" / "a";
+        writeFile(outside / "_a.scene", "O x\n");
+        fs::create_directories(game / "data");
+        enterGameFolder(game);
+    }
+    fs::path game, outside;
+};
+
+}  // namespace
+
+// Content text files read through the text-file reader whatever their byte-order
+// mark, and every listed scene that cannot be had is reported.
+TEST_F(ContentFilesTest, SceneListsAndSceneFilesInAnyEncodingMissingOrOutside) {
+    const std::string absolute = (outside).string();
+    const struct {
+        std::string list;
+        std::string sceneFile;  // data/a/_a.scene
+        bool loads;             // scene a with its element x
+        std::string error;      // the one content fault reported, or empty
+    } cases[] = {
+        {"data/a\n", "O x\n", true, ""},
+        {"\xEF\xBB\xBF" "data/a\n", "\xEF\xBB\xBF" "O x\n", true, ""},
+        {utf16("data/a\r\n", false), utf16("O x\r\n", false), true, ""},
+        {utf16("data/a\n", true), utf16("O x\n", true), true, ""},
+        {"data/gone\n", "O x\n", false,
+         "ERROR in data/scenes.cfg, line 1: scene 'data/gone' not found: "
+         "no file data/gone/_gone.scene, or it is empty"},
+        {"\n../x/a\n", "O x\n", false,
+         "ERROR in data/scenes.cfg, line 2: "
+         "scene folder '../x/a' is outside the game folder; refused"},
+        {absolute + "\n", "O x\n", false,
+         "ERROR in data/scenes.cfg, line 1: scene folder '" + absolute +
+             "' is outside the game folder; refused"},
+    };
+    for (const auto& c : cases) {
+        writeFile(game / "data/scenes.cfg", c.list);
+        writeFile(game / "data/a/_a.scene", c.sceneFile);
+        HoWorld world;
+        world.initializeScripts();
+        std::vector<std::string> lines;
+        world.setScriptOutput(
+            [](const std::string& line, bool, void* user) {
+                static_cast<std::vector<std::string>*>(user)->push_back(line);
+            },
+            &lines);
+        loadSceneList(world);
+        HoScene* a = world.findScene("a");
+        EXPECT_EQ(a != nullptr, c.loads) << c.list;
+        if (a != nullptr) {
+            loadSceneFile(a, a, false);
+            EXPECT_NE(a->findElement(findSymbol("x")), nullptr) << c.list;
+        }
+        const std::vector<std::string> expected =
+            c.error.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.error};
+        EXPECT_EQ(lines, expected) << c.list;
+    }
 }

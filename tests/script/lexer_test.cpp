@@ -41,6 +41,8 @@ TEST(Lexer, TokenStreamSplitsWordsAndLines) {
         {"'\"' x", "'\"'|x|$"},                          // one quote kind inside the other
         {std::string_view("a\0b", 3), "a|b|$"},          // NUL is a control byte
         {"\xC3\xA9t\xC3\xA9 \xFF", "\xC3\xA9t\xC3\xA9|\xFF|$"},  // high bytes are word bytes
+        {"\xEF\xBB\xBFset #a 5", "set|#a|5|$"},                 // a leading UTF-8 mark is dropped
+        {"a \xEF\xBB\xBF", "a|\xEF\xBB\xBF|$"},                  // elsewhere it is a word
     };
     for (const auto& c : cases) {
         EXPECT_EQ(tokensOf(c.text), c.tokens) << c.text;

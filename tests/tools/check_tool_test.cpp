@@ -23,8 +23,9 @@ std::string lastLine(const std::string& text) {
 TEST(CheckTool, ReportsTheFaultsOfAGameWithFileAndLine) {
     const tooltest::ToolResult result = tooltest::runTool(kSampleGame, "check .");
     EXPECT_EQ(result.status, 1) << result.err;
-    EXPECT_EQ(lastLine(result.out), "checked 6 scenes, 4 errors");
-    for (const char* fault : {"ERROR in data/s01/_s01.scene, line 12: ",
+    EXPECT_EQ(lastLine(result.out), "checked 6 scenes, 5 errors");
+    for (const char* fault : {"ERROR in data/scenes.cfg, line 9: scene 'data/missing' not found",
+                              "ERROR in data/s01/_s01.scene, line 12: ",
                               "ERROR in data/s01/_s01.scene, line 25: "}) {
         EXPECT_NE(result.out.find(fault), std::string::npos) << fault << "\n" << result.out;
     }
@@ -41,4 +42,37 @@ TEST(CheckTool, AFolderWithoutDataIsAUsageError) {
     EXPECT_FALSE(result.err.empty());
     fs::remove_all(empty);
     EXPECT_EQ(tooltest::runTool(kSampleGame, "check --help").status, 0);
+}
+
+// A line whose first word is no command calls the global function of that name;
+// when no script defines one the line does nothing, and check says so at each.
+TEST(CheckTool, WarnsAboutCallsOfFunctionsThatNoScriptDefines) {
+    const fs::path game = tooltest::processFolder("check_implicit");
+    fs::remove_all(game);
+    const struct {
+        const char* path;
+        const char* text;
+    } files[] = {
+        {"data/_interface/_game.script", "fun greet {\n    print hi\n}\n"},
+        {"data/_interface/_scripts/common_all.script", ""},
+        {"data/_interface/_scripts/common_all_post.script", ""},
+        {"data/scenes.cfg", "data/a\n"},
+        {"data/a/_a.scene", "O x\n"},
+        {"data/a/_a.script", "init {\n    greet\n    prnt hello\n}\n"},
+    };
+    for (const auto& file : files) {
+        fs::create_directories((game / file.path).parent_path());
+        tooltest::writeAll(game / file.path, file.text);
+    }
+    const tooltest::ToolResult result = tooltest::runTool(game, "check .");
+    fs::remove_all(game);
+    EXPECT_EQ(result.status, 1) << result.out;
+    EXPECT_NE(result.out.find("hi\n"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("WARNING in script a (a, line 3): 'prnt' is no command and no script "
+                              "defines a global function of that name; the line does nothing\n"),
+              std::string::npos)
+        << result.out;
+    EXPECT_EQ(result.out.find("'greet'"), std::string::npos) << result.out;
+    // The global script's check has already named the first use as an error.
+    EXPECT_EQ(lastLine(result.out), "checked 2 scenes, 1 errors, 1 warnings");
 }
