@@ -1,5 +1,6 @@
-// Benchmark of loading a whole generated game: 200 scenes of 100 elements each,
-// with a script per scene, from the scene list to the game start.
+// Benchmarks of loading a whole generated game: 200 scenes of 100 elements each,
+// with a script per scene, from the scene list to the game start; and a game of
+// one scene whose elements form a chain listed child before parent.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -72,5 +73,43 @@ void BM_LoadGeneratedGame(benchmark::State& state) {
     KSystem::setDataPath(previous, true);
 }
 BENCHMARK(BM_LoadGeneratedGame)->Unit(benchmark::kMillisecond);
+
+// A game of one scene whose elements form one chain, each element listed before
+// the element it follows, so the first update puts the whole order around.
+struct ChainGame {
+    explicit ChainGame(int length)
+        : root(fs::temp_directory_path() /
+               ("lumindra_bench_chain_" + std::to_string(getpid()) + "_" + std::to_string(length))) {
+        fs::remove_all(root);
+        fs::create_directories(root / "data/_interface/_scripts");
+        fs::create_directories(root / "data/chain");
+        std::ofstream(root / "data/_interface/_scripts/common_all.script") << "\n";
+        std::ofstream(root / "data/_interface/_scripts/common_all_post.script") << "\n";
+        std::ofstream(root / "data/scenes.cfg") << "data/chain\n";
+        std::ofstream(root / "data/chain/_chain.script") << "\n";
+        std::ofstream scene(root / "data/chain/_chain.scene");
+        scene << "V 1\n";
+        for (int e = 0; e < length; ++e) scene << "O link_" << e << "\nX 1\nK 1\n";
+        for (int e = 1; e < length; ++e) scene << "p " << e << " " << e + 1 << "\n";
+    }
+    ~ChainGame() { fs::remove_all(root); }
+
+    fs::path root;
+};
+
+void BM_LoadChainListedChildFirst(benchmark::State& state) {
+    const ChainGame game(int(state.range(0)));
+    const std::string previous = KSystem::dataPath();
+    KSystem::setDataPath(game.root.string(), true);
+    for (auto _ : state) {
+        HoWorld world;
+        world.initializeScripts();
+        HoLoadReport report;
+        loadWorld(world, &report);
+        benchmark::DoNotOptimize(report.elements);
+    }
+    KSystem::setDataPath(previous, true);
+}
+BENCHMARK(BM_LoadChainListedChildFirst)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

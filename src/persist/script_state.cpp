@@ -523,7 +523,7 @@ void markTask(HoTask* task) {
 
 void takeScriptBaseline(HoScript* script) {
     if (script == nullptr) return;
-    for (const std::vector<HoVariable*>& table : script->variables) {
+    for (const HoVariableTable& table : script->variables) {
         for (HoVariable* variable : table) markVariable(variable);
     }
     for (HoFunction* function : script->functions) markProperties(&function->properties);

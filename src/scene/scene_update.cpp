@@ -6,17 +6,20 @@
 // view is computed and the elements are sorted by depth. The update walks the
 // scene's update order, which keeps parents in front of their children: an
 // element reached before its parent is moved to the end, so after the first
-// step the order is settled and nothing moves any more. The walk allocates
-// nothing; custom properties are looked up only on elements that have any.
+// step the order is settled and nothing moves any more. The walk of a settled
+// order allocates nothing; custom properties are looked up only on elements
+// that have any.
 #include "scene/scene_update.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <numbers>
+#include <unordered_map>
 #include <vector>
 
 #include "scene/scene.h"
+#include "scene/update_order.h"
 #include "scene/world.h"
 #include "script/runtime.h"
 #include "script/symbol.h"
@@ -418,33 +421,51 @@ void updateElement(HoElement* e, HoScene* scene, const HoPointerState& pointer) 
     // clip, and text_w and text_h keep the 0 they start with.
 }
 
+// Updates the entries of the update order from `from` on as planned, and puts
+// them in the planned order. The plan numbers each distinct element, and each
+// parent that has no entry of its own.
+void walkPlannedOrder(HoScene* scene, size_t from, const HoPointerState& pointer) {
+    std::vector<HoElement*>& order = scene->updateOrder;
+    std::unordered_map<const HoElement*, int32_t> numbers;
+    std::vector<HoElement*> numbered;
+    std::vector<HoUpdateNode> nodes;
+    const auto numberOf = [&](HoElement* e) {
+        const auto [it, added] = numbers.try_emplace(e, int32_t(nodes.size()));
+        if (added) {
+            numbered.push_back(e);
+            nodes.push_back({-1, e->updatedThisStep});
+        }
+        return it->second;
+    };
+    std::vector<HoElement*> entries(order.begin() + ptrdiff_t(from), order.end());
+    std::vector<int32_t> entryNodes;
+    entryNodes.reserve(entries.size());
+    for (HoElement* e : entries) entryNodes.push_back(e != nullptr ? numberOf(e) : -1);
+    for (size_t v = 0, withEntries = nodes.size(); v < withEntries; ++v) {
+        if (HoElement* parent = parentOf(numbered[v])) nodes[v].parent = numberOf(parent);
+    }
+    const HoUpdatePlan plan = planUpdateOrder(entryNodes, nodes);
+    for (size_t k = 0; k < plan.order.size(); ++k) order[from + k] = entries[size_t(plan.order[k])];
+    for (size_t k = 0; k < plan.order.size(); ++k) {
+        if (plan.updates[k]) updateElement(order[from + k], scene, pointer);
+    }
+}
+
 // Updates every element after the element it follows. An element whose parent
-// is still pending moves to the end of the order. When every element left has
-// been moved once in a row without any being updated, no parent among them can
-// come first (a cycle of parents, or a parent this scene does not update): the
-// element at hand is then updated against its parent's previous transform, and
-// the walk goes on. So the walk always ends, and does no extra work when the
-// parents are all in this scene and form no cycle.
+// is still pending moves to the end of the order; when every element left has
+// moved once without any being updated (a cycle of parents, or a parent this
+// scene does not update), the first of them is updated against its parent's
+// previous transform. After the first step the order is settled, so the walk
+// goes straight through and allocates nothing; from the first element that
+// would move, the rest is planned at once instead of moved one at a time.
 void walkUpdateOrder(HoScene* scene, const HoPointerState& pointer) {
     std::vector<HoElement*>& order = scene->updateOrder;
-    size_t movedInARow = 0;
-    size_t i = 0;
-    while (i < order.size()) {
+    for (size_t i = 0; i < order.size(); ++i) {
         HoElement* e = order[i];
-        if (e == nullptr || e->updatedThisStep) {
-            ++i;
-            continue;
-        }
+        if (e == nullptr || e->updatedThisStep) continue;
         const HoElement* parent = parentOf(e);
-        if (parent != nullptr && !parent->updatedThisStep && movedInARow < order.size() - i) {
-            const auto at = order.begin() + ptrdiff_t(i);
-            std::rotate(at, at + 1, order.end());
-            ++movedInARow;
-            continue;
-        }
-        movedInARow = 0;
+        if (parent != nullptr && !parent->updatedThisStep) return walkPlannedOrder(scene, i, pointer);
         updateElement(e, scene, pointer);
-        ++i;
     }
 }
 

@@ -85,19 +85,8 @@ bool isArrayName(const HoSymbol* name) {
     return name->length >= 2 && std::strcmp(name->name + name->length - 2, "[]") == 0;
 }
 
-using VariableTable = std::vector<HoVariable*>;
-
-VariableTable::iterator lowerBound(VariableTable& table, const HoSymbol* name) {
-    return std::lower_bound(table.begin(), table.end(), name,
-                            [](const HoVariable* variable, const HoSymbol* key) {
-                                return std::less<const HoSymbol*>()(variable->name, key);
-                            });
-}
-
 HoVariable* lookupVariable(HoScript* script, int32_t kind, const HoSymbol* name) {
-    VariableTable& table = script->variables[kind];
-    const auto found = lowerBound(table, name);
-    return found != table.end() && (*found)->name == name ? *found : nullptr;
+    return script->variables[kind].find(name);
 }
 
 HoTaskInfo* newTaskInfo(HoScript* script) {
@@ -181,13 +170,13 @@ void appendToAll(HoScript* script, HoVariable* variable) {
 }
 
 HoVariable* createVariable(HoScript* script, int32_t kind, HoSymbol* name,
-                           const HoValue* supplied, VariableTable::iterator where) {
+                           const HoValue* supplied) {
     HoVariable* variable = script->newVariable();
     variable->script = script;
     variable->kind = kind;
     variable->name = name;
     variable->exemptionCheck = !script->exemptVariables;
-    script->variables[kind].insert(where, variable);
+    script->variables[kind].add(variable);
     if (isArrayName(name)) {
         variable->array = script->newArray(std::string_view(name->name, size_t(name->length)));
         variable->allElements = variable->array->isAllElements();
@@ -399,14 +388,12 @@ HoValue* findVariable(HoScript* script, int32_t kind, HoSymbol* name, const HoVa
     if (name->arrayBase != nullptr) {
         return findArrayElement(script, kind, name, supplied, variable, create);
     }
-    VariableTable& table = script->variables[kind];
-    const auto where = lowerBound(table, name);
-    HoVariable* found = where != table.end() && (*where)->name == name ? *where : nullptr;
+    HoVariable* found = lookupVariable(script, kind, name);
     if (found == nullptr && !create) {
         return nullptr;
     }
     if (found == nullptr) {
-        found = createVariable(script, kind, name, supplied, where);
+        found = createVariable(script, kind, name, supplied);
     }
     if (variable != nullptr) {
         *variable = found;
@@ -427,11 +414,8 @@ HoVariable* bindVariable(HoScript* script, int32_t kind, HoSymbol* name, HoValue
         }
         return arrayVariable;
     }
-    VariableTable& table = script->variables[kind];
-    const auto where = lowerBound(table, name);
-    HoVariable* variable = where != table.end() && (*where)->name == name
-                               ? *where
-                               : createVariable(script, kind, name, storage, where);
+    HoVariable* variable = lookupVariable(script, kind, name);
+    if (variable == nullptr) variable = createVariable(script, kind, name, storage);
     variable->value = storage;
     variable->exemptionCheck = false;  // the engine's own variables are never the scene's state
     return variable;

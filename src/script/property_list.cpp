@@ -50,14 +50,47 @@ NodePool& nodePool() {
 
 }  // namespace
 
+HoPropertyNode* HoPropertyList::search(const HoSymbol* key) const {
+    if (index_ != nullptr) {
+        const auto found = index_->find(key);
+        return found != index_->end() ? found->second : nullptr;
+    }
+    for (HoPropertyNode* node = head_; node != nullptr; node = node->next) {
+        if (node->key == key) {
+            return node;
+        }
+    }
+    return nullptr;
+}
+
+// Adds the newest node to the index, or builds the index when the list has just
+// grown past the short lists' length. Without memory for it the list goes on
+// without an index: slower, but with the same entries.
+void HoPropertyList::indexNewNode(HoPropertyNode* node) {
+    if (index_ == nullptr && count_ <= kIndexedFrom) {
+        return;
+    }
+    try {
+        if (index_ != nullptr) {
+            index_->emplace(node->key, node);
+            return;
+        }
+        auto index = std::make_unique<Index>(count_ * 2);
+        for (HoPropertyNode* each = head_; each != nullptr; each = each->next) {
+            index->emplace(each->key, each);
+        }
+        index_ = std::move(index);
+    } catch (const std::bad_alloc&) {
+        index_.reset();
+    }
+}
+
 HoValue* HoPropertyList::findProperty(const HoSymbol* key, bool create) {
     if (key == nullptr) {
         return nullptr;
     }
-    for (HoPropertyNode* node = head_; node != nullptr; node = node->next) {
-        if (node->key == key) {
-            return &node->value;
-        }
+    if (HoPropertyNode* node = search(key)) {
+        return &node->value;
     }
     if (!create) {
         return nullptr;
@@ -73,6 +106,8 @@ HoValue* HoPropertyList::findProperty(const HoSymbol* key, bool create) {
         head_ = node;
     }
     tail_ = node;
+    ++count_;
+    indexNewNode(node);
     return &node->value;
 }
 
@@ -84,4 +119,6 @@ void HoPropertyList::clear() {
     }
     head_ = nullptr;
     tail_ = nullptr;
+    count_ = 0;
+    index_.reset();
 }

@@ -2,13 +2,19 @@
 // for the names scripts add to it and by arrays for their string keys.
 //
 // The list is singly linked in insertion order with head and tail. Keys are
-// compared by identity, so each key appears at most once. Nodes come from a shared
+// compared by identity, so each key appears at most once. Most lists hold a few
+// entries and are searched along the links; once a list passes kIndexedFrom
+// entries it also keeps an index from key to node, built then and kept up as
+// entries are added, so a list of any length finds a key in constant time. The
+// index only speeds the search: the links stay the order. Nodes come from a shared
 // pool of blocks of 100,000 and are never freed; a node, and the value pointer
 // handed out for it, stays valid until the list is cleared or destroyed, which
 // returns its nodes to the pool for reuse.
 #pragma once
 
 #include <cstddef>
+#include <memory>
+#include <unordered_map>
 
 #include "script/value.h"
 
@@ -23,6 +29,8 @@ struct HoPropertyNode {
 class HoPropertyList {
 public:
     static constexpr size_t kNodesPerBlock = 100000;
+    // The entry count past which a list keeps its index.
+    static constexpr size_t kIndexedFrom = 32;
 
     HoPropertyList() = default;
     // Returns the nodes to the pool.
@@ -40,10 +48,17 @@ public:
     HoPropertyNode* first() { return head_; }
     bool empty() const { return head_ == nullptr; }
 
-    // Removes every entry; the nodes go back to the pool for reuse.
+    // Removes every entry and the index; the nodes go back to the pool for reuse.
     void clear();
 
 private:
+    using Index = std::unordered_map<const HoSymbol*, HoPropertyNode*>;
+
+    HoPropertyNode* search(const HoSymbol* key) const;
+    void indexNewNode(HoPropertyNode* node);
+
     HoPropertyNode* head_ = nullptr;
     HoPropertyNode* tail_ = nullptr;
+    size_t count_ = 0;
+    std::unique_ptr<Index> index_;  // null while the list is short, or when memory ran out
 };

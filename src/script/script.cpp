@@ -142,12 +142,7 @@ HoScript::HoScript(HoScriptRuntime* runtime, HoSymbol* sceneName)
         variable->array = newArray(allName);
         variable->ownValue = HoValue{HoValueType::array, 0.0f, variable};
         all[kind] = variable->array;
-        auto& table = variables[HO_KIND_PLAIN];
-        table.insert(std::lower_bound(table.begin(), table.end(), variable,
-                                      [](const HoVariable* a, const HoVariable* b) {
-                                          return std::less<const HoSymbol*>()(a->name, b->name);
-                                      }),
-                     variable);
+        variables[HO_KIND_PLAIN].add(variable);
     }
 }
 

@@ -21,6 +21,7 @@
 #include "script/property_list.h"
 #include "script/symbol.h"
 #include "script/value.h"
+#include "script/variable_table.h"
 
 class HoScript;
 class HoScriptRuntime;
@@ -321,8 +322,8 @@ public:
     HoStatementList statements;
     std::vector<std::unique_ptr<HoScheduledCommand>> scheduledCommands;
     std::vector<std::unique_ptr<HoScheduledCall>> scheduledCalls;
-    // Per kind, sorted by the address of the name symbol.
-    std::vector<HoVariable*> variables[HO_KIND_COUNT];
+    // Per kind, walked in the order of the name symbols' addresses.
+    HoVariableTable variables[HO_KIND_COUNT];
     // Per kind, the array of the variable ALL<prefix>: every non-array variable of
     // that kind as a variable_ref, in creation order.
     HoArray* all[HO_KIND_COUNT] = {};

@@ -549,6 +549,18 @@ TEST_F(SceneUpdateOrder, ParentIsUpdatedBeforeItsChild) {
     EXPECT_EQ(room->updateOrder, (std::vector<HoElement*>{parent, child}));
 }
 
+// Listed leaf first, a long chain still ends up root first after one update,
+// with each element placed against its parent's new transform.
+TEST_F(SceneUpdateOrder, LongChainListedBackwardsIsUpdatedRootFirst) {
+    constexpr int kLength = 3000;
+    std::vector<HoElement*> chain(kLength);
+    for (int i = kLength - 1; i >= 0; --i) chain[size_t(i)] = element(("link_" + std::to_string(i)).c_str(), 1, 0);
+    for (int i = 1; i < kLength; ++i) chain[size_t(i)]->parentValue = chain[size_t(i) - 1]->self;
+    settle();
+    EXPECT_EQ(room->updateOrder, chain);
+    EXPECT_FLOAT_EQ(chain.back()->absX.number, kLength);
+}
+
 TEST_F(SceneUpdateOrder, CyclesAndParentsElsewhereDoNotStopTheUpdate) {
     HoElement* a = element("a", 1, 0);
     HoElement* b = element("b", 2, 0);

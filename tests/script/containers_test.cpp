@@ -2,6 +2,7 @@
 // array storage.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "script/array.h"
@@ -70,6 +71,40 @@ TEST(PropertyList, ClearedNodesAreReused) {
     const HoValue* reused = next.findProperty(intern("three"), true);
     EXPECT_EQ(reused, first);
     EXPECT_EQ(reused->type, HoValueType::none);
+}
+
+// Long lists keep an index beside their links: on both sides of the length
+// where it starts, and after a clear drops it, a key is found where it was
+// first added, never added twice, and the walk keeps the order of addition.
+TEST(PropertyList, LongListsKeepFirstEntriesAndOrder) {
+    constexpr size_t kAt = HoPropertyList::kIndexedFrom;
+    const size_t lengths[] = {3, kAt, kAt + 1, kAt + 2, 10 * kAt};
+    HoPropertyList list;
+    for (const size_t length : lengths) {
+        list.clear();
+        std::vector<const HoSymbol*> keys;
+        std::vector<HoValue*> cells;
+        for (size_t i = 0; i < length; ++i) {
+            keys.push_back(intern("long_" + std::to_string(i) + "_key"));
+            EXPECT_EQ(list.findProperty(keys.back(), false), nullptr) << length;
+            cells.push_back(list.findProperty(keys.back(), true));
+            ASSERT_NE(cells.back(), nullptr) << length;
+            cells.back()->number = float(i);
+            EXPECT_EQ(list.findProperty(keys.front(), true), cells.front()) << length;
+        }
+        std::vector<const HoSymbol*> walked;
+        for (const HoPropertyNode* node = list.first(); node != nullptr; node = node->next) {
+            walked.push_back(node->key);
+        }
+        EXPECT_EQ(walked, keys) << length;
+        for (size_t i = 0; i < length; ++i) {
+            EXPECT_EQ(list.findProperty(keys[i], true), cells[i]) << length << " " << i;
+            EXPECT_EQ(cells[i]->number, float(i)) << length << " " << i;
+        }
+        EXPECT_EQ(list.findProperty(intern("long_missing_key"), false), nullptr) << length;
+    }
+    list.clear();
+    EXPECT_EQ(list.findProperty(intern("long_0_key"), false), nullptr);  // the index went too
 }
 
 TEST(Array, SlotsGrowAndLeaveGapsEmpty) {
