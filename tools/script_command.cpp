@@ -142,6 +142,8 @@ bool saveStates(HoScriptRuntime* runtime, const std::vector<HoScript*>& records,
 
 // Reads the records once without storing them, to check the whole file, and then
 // again from the start of the payload storing them: a damaged file changes nothing.
+// The file ends with the last record's checkpoint; bytes after it are damage, as
+// they are to saveunpack.
 bool loadStates(const std::vector<HoScript*>& records, const std::string& path) {
     HoSaveStream stream;
     const HoSaveStream::OpenResult opened = stream.openForReading(absolutePath(path));
@@ -149,16 +151,25 @@ bool loadStates(const std::vector<HoScript*>& records, const std::string& path) 
         printToolError("script", "cannot read '" + path + "'");
         return false;
     }
-    bool whole = opened == HoSaveStream::kOpened;
-    if (whole) {
+    std::string damage;
+    if (opened != HoSaveStream::kOpened) {
+        damage = "its header does not check";
+    } else {
         stream.setReading(false);
-        whole = serializeStates(records, &stream) && stream.seek(HoSaveStream::kHeaderSize);
+        if (!serializeStates(records, &stream)) {
+            damage = "a record is cut short or impossible";
+        } else if (stream.remaining() != 0) {
+            damage = std::to_string(stream.remaining()) + " bytes follow its last record";
+        }
         stream.setReading(true);
-        whole = whole && serializeStates(records, &stream);
+        if (damage.empty() &&
+            (!stream.seek(HoSaveStream::kHeaderSize) || !serializeStates(records, &stream))) {
+            damage = "a record is cut short or impossible";
+        }
     }
     stream.close();
-    if (!whole) printToolError("script", "'" + path + "' is damaged");
-    return whole;
+    if (!damage.empty()) printToolError("script", "'" + path + "' is damaged: " + damage);
+    return damage.empty();
 }
 
 int runScript(const std::vector<std::string>& args) {
