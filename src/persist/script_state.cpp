@@ -478,7 +478,7 @@ void applyCalls(const Applier& apply, const std::vector<SavedCall>& calls) {
         if (callScript == nullptr || function.type != HoValueType::function) continue;
         auto call = std::make_unique<HoScheduledCall>();
         call->script = callScript;
-        call->ticks = saved.ticks;
+        call->ticks = std::max(saved.ticks, 0);  // as a delay below zero is made
         call->function = static_cast<HoFunction*>(function.object);
         call->argumentCount = int32_t(saved.arguments.size());
         for (size_t i = 0; i < saved.arguments.size(); ++i) {

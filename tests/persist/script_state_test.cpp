@@ -382,6 +382,19 @@ TEST(ScriptState, LoadingRestoresTasksSignalsAndDelayedCalls) {
     EXPECT_EQ(game.host.lines, std::vector<std::string>{"later 1 two 3"});
 }
 
+TEST(ScriptState, ADelayedCallSavedFarBelowZeroRunsAtTheNextTick) {
+    const Bytes bytes = streamBytes([](HoSaveStream& s) {
+        end(s, 5);
+        integer(s, 1), sym(s, "room"), integer(s, INT32_MIN), sym(s, "room"), sym(s, "later");
+        integer(s, 1), number(s, 7);
+        return true;
+    });
+    Game game(kWorld);
+    ASSERT_TRUE(load(&game.room, bytes));
+    game.tick(1);
+    EXPECT_EQ(game.host.lines, std::vector<std::string>{"later 7 ? ?"});
+}
+
 TEST(ScriptState, LoadedStateIsSavedAgainAndEqualPropertiesBecomeTransient) {
     const Bytes bytes = playedRecord();
     Game game(std::string(kWorld) + kPlayed);
