@@ -161,4 +161,23 @@ TEST_F(ScriptSaveTest, BytesAfterTheLastRecordAreDamageAsForSaveunpack) {
     EXPECT_NE(unpack.err.find("is damaged"), std::string::npos) << unpack.err;
 }
 
+TEST_F(ScriptSaveTest, AnyFileNameNamesAScene) {
+    struct Case {
+        const char* file;
+        const char* scene;
+    } const cases[] = {
+        {"room_5.script", "+room_5"},
+        {"room_1048576.script", "+room_1048576"},
+        {"room_1048577.script", "+scene"},
+        {"room_2000000.script", "+scene"},
+        {"room_99999999999.script", "+room_99999999999"},
+    };
+    for (const Case& c : cases) {
+        write(c.file, "init {\n    print #+\n}\n");
+        const ToolRun run = tool("'" + file(c.file).string() + "'");
+        EXPECT_EQ(run.status, 0) << c.file;
+        EXPECT_EQ(run.out, std::string(c.scene) + "\n") << c.file;
+    }
+}
+
 }  // namespace
