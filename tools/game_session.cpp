@@ -63,10 +63,6 @@ void applyFrameInput(int64_t frame, void* user) {
     }
 }
 
-}  // namespace
-
-namespace {
-
 // A click also releases in the frame after its own, which must still be counted.
 constexpr int64_t kLastFrame = INT64_MAX - 1;
 // The pointer may leave the screen, but a position this far off stays far from
@@ -105,13 +101,14 @@ std::string readInputLine(const std::string& first, std::istringstream& words,
     char* end = nullptr;
     errno = 0;
     const long long frame = std::strtoll(first.c_str(), &end, 10);
+    const bool frameOverflows = errno == ERANGE;
     if (*end != '\0' || !(words >> action >> xWord >> yWord) || (words >> rest)) return malformed;
     const InputWord* known = nullptr;
     for (const InputWord& entry : kInputWords) {
         if (action == entry.word) known = &entry;
     }
     if (known == nullptr || !isDecimalNumber(xWord) || !isDecimalNumber(yWord)) return malformed;
-    if (errno == ERANGE || frame < 1 || frame > kLastFrame) {
+    if (frameOverflows || frame < 1 || frame > kLastFrame) {
         return "frame " + first + " is out of range (1 to " + std::to_string(kLastFrame) + ")";
     }
     float position[2] = {};

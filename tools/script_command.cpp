@@ -167,14 +167,14 @@ bool loadStates(const std::vector<HoScript*>& records, const std::string& path) 
     } else {
         stream.setReading(false);
         if (!serializeStates(records, &stream)) {
-            damage = "a record is cut short or impossible";
+            damage = "a record or its checksum is wrong";
         } else if (stream.remaining() != 0) {
             damage = std::to_string(stream.remaining()) + " bytes follow its last record";
         }
         stream.setReading(true);
         if (damage.empty() &&
             (!stream.seek(HoSaveStream::kHeaderSize) || !serializeStates(records, &stream))) {
-            damage = "a record is cut short or impossible";
+            damage = "a record or its checksum is wrong";
         }
     }
     stream.close();
