@@ -11,12 +11,13 @@ class HoGame;
 struct KInputSample;
 
 // The lines of an input FILE, for the commands' help texts.
-#define LUMINDRA_INPUT_FILE_HELP                                                  \
-    "FILE holds input, one event per line, frames counted from 1:\n"              \
-    "  FRAME click X Y     left button down in FRAME, up in the next frame\n"     \
-    "  FRAME press X Y     left button down from FRAME on\n"                      \
-    "  FRAME release X Y   left button up from FRAME on\n"                        \
-    "  FRAME move X Y      the pointer moves to X Y (logical pixels, 1280x768)\n" \
+#define LUMINDRA_INPUT_FILE_HELP                                                    \
+    "FILE holds input, one event per line, frames counted from 1:\n"                \
+    "  FRAME click X Y     left button down in FRAME, up in the next frame\n"       \
+    "  FRAME press X Y     left button down from FRAME on\n"                        \
+    "  FRAME release X Y   left button up from FRAME on\n"                          \
+    "  FRAME move X Y      the pointer moves to X Y (logical pixels, 1280x768)\n"   \
+    "FRAME is at most 9223372036854775806, X and Y lie within -1000000..1000000.\n" \
     "Empty lines and lines starting with # are skipped.\n"
 
 // What one frame's input does to the sampled state.

@@ -9,6 +9,7 @@
 #include "persist/save_stream.h"
 #include "persist/script_state.h"
 #include "scene/world.h"
+#include "script/array.h"
 #include "script/compiler.h"
 #include "script/parser.h"
 #include "tool_command.h"
@@ -19,9 +20,10 @@ const char kScriptHelp[] =
     "usage: lumindra-tools script [--ticks N] [--scripts DIR] [--load STATE]\n"
     "                             [--save STATE] FILE\n\n"
     "Builds a world with the root scene \"game\" and one play scene named after\n"
-    "FILE (its base name without extension), compiles FILE as a scene script\n"
-    "(common_all, FILE, common_all_post), runs the post-compile check, the init\n"
-    "bodies and the game start, then N logic ticks (default 0).\n"
+    "FILE (its base name without extension, or \"scene\" when that ends in \"_\" and\n"
+    "a number above 1048576, the largest array index), compiles FILE as a scene\n"
+    "script (common_all, FILE, common_all_post), runs the post-compile check, the\n"
+    "init bodies and the game start, then N logic ticks (default 0).\n"
     "DIR (default data/_interface/_scripts) is where included scripts and the\n"
     "shared scripts are found.\n"
     "--load reads the script state saved in STATE into the scripts after the game\n"
@@ -80,6 +82,14 @@ std::string baseNameWithoutExtension(const std::string& path) {
     return name;
 }
 
+// The play scene's name: FILE's base name, unless that is an element name
+// prefix_N whose index lies beyond every array, which the scene's own variable
+// would report as an error; such a scene is called "scene".
+HoSymbol* sceneNameOf(const std::string& file) {
+    HoSymbol* name = intern(baseNameWithoutExtension(file));
+    return name != nullptr && name->arrayIndex <= HoArray::kMaxIndex ? name : intern("scene");
+}
+
 struct Output {
     int errors = 0;
 };
@@ -133,6 +143,8 @@ bool saveStates(HoScriptRuntime* runtime, const std::vector<HoScript*>& records,
 
 // Reads the records once without storing them, to check the whole file, and then
 // again from the start of the payload storing them: a damaged file changes nothing.
+// The file ends with the last record's checkpoint; bytes after it are damage, as
+// they are to saveunpack.
 bool loadStates(const std::vector<HoScript*>& records, const std::string& path) {
     HoSaveStream stream;
     const HoSaveStream::OpenResult opened = stream.openForReading(absolutePath(path));
@@ -140,16 +152,25 @@ bool loadStates(const std::vector<HoScript*>& records, const std::string& path) 
         printToolError("script", "cannot read '" + path + "'");
         return false;
     }
-    bool whole = opened == HoSaveStream::kOpened;
-    if (whole) {
+    std::string damage;
+    if (opened != HoSaveStream::kOpened) {
+        damage = "its header does not check";
+    } else {
         stream.setReading(false);
-        whole = serializeStates(records, &stream) && stream.seek(HoSaveStream::kHeaderSize);
+        if (!serializeStates(records, &stream)) {
+            damage = "a record or its checksum is wrong";
+        } else if (stream.remaining() != 0) {
+            damage = std::to_string(stream.remaining()) + " bytes follow its last record";
+        }
         stream.setReading(true);
-        whole = whole && serializeStates(records, &stream);
+        if (damage.empty() &&
+            (!stream.seek(HoSaveStream::kHeaderSize) || !serializeStates(records, &stream))) {
+            damage = "a record or its checksum is wrong";
+        }
     }
     stream.close();
-    if (!whole) printToolError("script", "'" + path + "' is damaged");
-    return whole;
+    if (!damage.empty()) printToolError("script", "'" + path + "' is damaged: " + damage);
+    return damage.empty();
 }
 
 int runScript(const std::vector<std::string>& args) {
@@ -183,9 +204,9 @@ int runScript(const std::vector<std::string>& args) {
     HoScriptRuntime* runtime = world.runtime();
     runtime->scriptFolders = {parsed.scriptFolder};
 
-    const std::string sceneName = baseNameWithoutExtension(parsed.file);
-    HoScene* scene = world.addScene(intern(sceneName));
-    HoScriptSource* source = runtime->addSource(intern(sceneName), std::move(text));
+    HoSymbol* sceneName = sceneNameOf(parsed.file);
+    HoScene* scene = world.addScene(sceneName);
+    HoScriptSource* source = runtime->addSource(sceneName, std::move(text));
     compileSceneScript(scene->script, source);
     checkScript(scene->script);
     runInitBodies(scene->script);

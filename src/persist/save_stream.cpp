@@ -241,7 +241,10 @@ bool HoSaveStream::readSymbol(HoSymbol** symbol) {
     const int32_t start = position_;
     const uint32_t startChecksum = checksum_;
     int32_t length = 0;
-    bool ok = serializeInt(&length) && length >= -1 && length < kMaxSymbolLength;
+    // A length the rest of the buffer cannot hold is refused before any memory is
+    // taken for it.
+    bool ok = serializeInt(&length) && length >= -1 && length < kMaxSymbolLength &&
+              length <= remaining();
     HoSymbol* found = nullptr;
     if (ok && length >= 0) {
         std::string name(size_t(length), '\0');

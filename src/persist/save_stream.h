@@ -81,6 +81,9 @@ public:
     // a position outside the buffer or a closed stream.
     bool seek(int32_t position);
     int32_t position() const { return position_; }
+    // The bytes between the position and the end of the buffer: all that is left
+    // to describe whatever a reader has still to read.
+    int32_t remaining() const { return int32_t(buffer_.size()) - position_; }
 
     bool isWriting() const { return writing_; }
     bool isReading() const { return reading_; }

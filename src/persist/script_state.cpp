@@ -363,10 +363,14 @@ void applySlots(const Applier& apply, HoArray* array, const SavedVariable& saved
     apply.properties(&array->keys(), saved.keys);
 }
 
+// Only names a save writes are stored; prefix_N names live in their arrays' slots.
+bool isStoredName(const HoSymbol* name) {
+    return isPersistentName(name) && name->arrayBase == nullptr;
+}
+
 void applyVariables(const Applier& apply, const std::vector<SavedVariable>& variables) {
     for (const SavedVariable& saved : variables) {
-        // Only names a save writes; prefix_N names live in their arrays' slots.
-        if (!isPersistentName(saved.name) || saved.name->arrayBase != nullptr) continue;
+        if (!isStoredName(saved.name)) continue;
         HoVariable* variable = nullptr;
         HoValue* cell = findVariable(apply.script, HO_KIND_PLAIN, saved.name, nullptr, &variable,
                                      true);
@@ -474,7 +478,7 @@ void applyCalls(const Applier& apply, const std::vector<SavedCall>& calls) {
         if (callScript == nullptr || function.type != HoValueType::function) continue;
         auto call = std::make_unique<HoScheduledCall>();
         call->script = callScript;
-        call->ticks = saved.ticks;
+        call->ticks = std::max(saved.ticks, 0);  // as a delay below zero is made
         call->function = static_cast<HoFunction*>(function.object);
         call->argumentCount = int32_t(saved.arguments.size());
         for (size_t i = 0; i < saved.arguments.size(); ++i) {
@@ -491,6 +495,25 @@ void applyRecord(const Applier& apply, const ScriptRecord& record) {
     applySignals(apply, record.signals);
     applyFunctions(apply, record.functions);
     applyCalls(apply, record.calls);
+}
+
+// ---- What a record may ask for ----
+
+// The slots that storing `variables` would add to the arrays of `script`: what
+// each saved count asks beyond the slots its array has now (a missing array has
+// none). Slots that exist since the baseline are free; every slot beyond them
+// came from a write during play, and a write is saved.
+int64_t slotsToMake(HoScript* script, const std::vector<SavedVariable>& variables) {
+    int64_t slots = 0;
+    for (const SavedVariable& saved : variables) {
+        if (!isStoredName(saved.name) || !isArrayName(saved.name)) continue;
+        HoVariable* variable = nullptr;
+        findVariable(script, HO_KIND_PLAIN, saved.name, nullptr, &variable, false);
+        const int32_t now =
+            variable != nullptr && variable->array != nullptr ? variable->array->count() : 0;
+        slots += std::max(saved.count - now, 0);
+    }
+    return slots;
 }
 
 // ---- The baseline ----
@@ -542,7 +565,13 @@ bool saveScriptState(HoScript* script, HoSaveStream* stream) {
 
 bool loadScriptState(HoScript* script, HoSaveStream* stream) {
     ScriptRecord record;
-    if (script == nullptr || stream->isWriting() || !serializeRecord(stream, &record)) {
+    if (script == nullptr || stream->isWriting()) return false;
+    // A count costs four bytes and may claim a million slots, so a short file
+    // could make gigabytes of arrays: the slots a record makes are bounded by the
+    // bytes that were left for it, one slot a byte.
+    const int32_t bytesForRecord = stream->remaining();
+    if (!serializeRecord(stream, &record) ||
+        slotsToMake(script, record.variables) > int64_t(bytesForRecord)) {
         return false;
     }
     if (stream->isReading()) {

@@ -27,9 +27,11 @@ bool saveScriptState(HoScript* script, HoSaveStream* stream);
 
 // Reads a record of `script`. The whole record is read and checked before
 // anything is stored, so a false answer (the data ends early, a symbol is too
-// long, a value type or count is impossible) leaves the script as it was, with
-// the stream somewhere inside the record. With the stream's reading flag clear
-// the record is read and dropped; with its no-resolve flag set object values are
-// stored as none and delayed calls are dropped. Names that do not resolve have
-// their data read and dropped. Delayed calls are appended to the script's list.
+// long, a value type or count is impossible, or the saved array counts would add
+// more slots than there were bytes left in the stream when the record began)
+// leaves the script as it was, with the stream somewhere inside the record.
+// With the stream's reading flag clear the record is read, checked and dropped;
+// with its no-resolve flag set object values are stored as none and delayed
+// calls are dropped. Names that do not resolve have their data read and dropped.
+// Delayed calls are appended to the script's list.
 bool loadScriptState(HoScript* script, HoSaveStream* stream);

@@ -789,6 +789,14 @@ void stepSignals(HoScript* script) {
 
 // ---- Delayed bodies and calls ----
 
+namespace {
+
+// A delay below zero is due at the next tick, as a delay of zero is; holding it
+// at zero keeps the countdown from stepping below the smallest int32.
+int32_t delayTicks(float seconds) { return std::max(roundToInt(seconds * 100.0f), 0); }
+
+}  // namespace
+
 void scheduleCommand(HoScript* script, float seconds, HoStatementList* body) {
     if (script == nullptr || body == nullptr) {
         return;
@@ -796,7 +804,7 @@ void scheduleCommand(HoScript* script, float seconds, HoStatementList* body) {
     HoScriptRuntime* runtime = script->runtime;
     auto entry = std::make_unique<HoScheduledCommand>();
     entry->script = script;
-    entry->ticks = roundToInt(seconds * 100.0f);
+    entry->ticks = delayTicks(seconds);
     entry->body = body;
     entry->task = runtime->currentTask;
     entry->element = runtime->elementValue;
@@ -815,7 +823,7 @@ void scheduleCall(HoScript* script, float seconds, HoFunction* function, HoValue
     }
     auto entry = std::make_unique<HoScheduledCall>();
     entry->script = script;
-    entry->ticks = roundToInt(seconds * 100.0f);
+    entry->ticks = delayTicks(seconds);
     entry->function = function;
     entry->argumentCount = arguments != nullptr ? std::clamp(count, 0, 15) : 0;
     std::copy_n(arguments, entry->argumentCount, entry->arguments);

@@ -313,6 +313,7 @@ void fireSignal(HoSignal* signal);
 void armSignal(HoSignal* signal, float seconds);
 void disarmSignal(HoSignal* signal);
 // Creates the delayed body of an after statement / the delayed call of call_fx.
+// A delay of 0 or less is due at the next tick.
 void scheduleCommand(HoScript* script, float seconds, HoStatementList* body);
 void scheduleCall(HoScript* script, float seconds, HoFunction* function, HoValue* arguments,
                   int32_t count);

@@ -382,6 +382,19 @@ TEST(ScriptState, LoadingRestoresTasksSignalsAndDelayedCalls) {
     EXPECT_EQ(game.host.lines, std::vector<std::string>{"later 1 two 3"});
 }
 
+TEST(ScriptState, ADelayedCallSavedFarBelowZeroRunsAtTheNextTick) {
+    const Bytes bytes = streamBytes([](HoSaveStream& s) {
+        end(s, 5);
+        integer(s, 1), sym(s, "room"), integer(s, INT32_MIN), sym(s, "room"), sym(s, "later");
+        integer(s, 1), number(s, 7);
+        return true;
+    });
+    Game game(kWorld);
+    ASSERT_TRUE(load(&game.room, bytes));
+    game.tick(1);
+    EXPECT_EQ(game.host.lines, std::vector<std::string>{"later 7 ? ?"});
+}
+
 TEST(ScriptState, LoadedStateIsSavedAgainAndEqualPropertiesBecomeTransient) {
     const Bytes bytes = playedRecord();
     Game game(std::string(kWorld) + kPlayed);
@@ -412,6 +425,41 @@ TEST(ScriptState, ArraysTakeTheSavedCountAndKeepTheirBaselineSlots) {
     EXPECT_EQ(slots->array->slot(2)->number, 2.0f);
     EXPECT_EQ(slots->array->slot(6), nullptr);
     EXPECT_EQ(slots->array->slot(7)->number, 70.0f);
+}
+
+TEST(ScriptState, ArraysGainNoMoreSlotsThanTheRecordHasBytes) {
+    // m[] has 100 slots from the start; each record below is 54 bytes long.
+    const std::string world = kWorld + std::string("init {\nset #m_100 1\n}\n");
+    const auto record = [](const char* first, int32_t firstCount, int32_t secondCount) {
+        return streamBytes([=](HoSaveStream& s) {
+            sym(s, first), integer(s, firstCount), integer(s, 0);
+            sym(s, "b[]"), integer(s, secondCount), integer(s, 0), end(s, 5);
+            integer(s, 0);
+            return true;
+        });
+    };
+    struct Case {
+        const char* first;
+        int32_t firstCount, secondCount;
+        bool loads;
+    } const cases[] = {
+        {"a[]", 54, 0, true},
+        {"a[]", 55, 0, false},
+        {"a[]", 30, 30, false},
+        {"m[]", 100, 54, true},
+        {"a[]", HoArray::kMaxIndex, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.first) + " " + std::to_string(c.firstCount));
+        const Bytes bytes = record(c.first, c.firstCount, c.secondCount);
+        ASSERT_EQ(bytes.size(), 16u + 54u);
+        Game game(world);
+        EXPECT_EQ(load(&game.room, bytes), c.loads);
+        EXPECT_EQ(load(&game.room, bytes, false), c.loads);  // checked even when dropped
+        const HoValue* b = game.variable("b[]");
+        EXPECT_EQ(b != nullptr && static_cast<HoVariable*>(b->object)->array->count() > 0,
+                  c.loads && c.secondCount > 0);
+    }
 }
 
 TEST(ScriptState, ReadingWithoutApplyingChangesNothing) {

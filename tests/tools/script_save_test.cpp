@@ -144,4 +144,40 @@ TEST_F(ScriptSaveTest, AFileCutShortIsDamaged) {
     EXPECT_NE(run.err.find("is damaged"), std::string::npos) << run.err;
 }
 
+TEST_F(ScriptSaveTest, BytesAfterTheLastRecordAreDamageAsForSaveunpack) {
+    write("room.script", kRoom);
+    const std::string script = "'" + file("room.script").string() + "'";
+    ASSERT_EQ(tool("--ticks 1 --save '" + file("room.sav").string() + "' " + script).status, 0);
+    write("tail.sav", readAll(file("room.sav")) + "xyz");
+    const ToolRun run = tool("--load '" + file("tail.sav").string() + "' " + script);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("tail.sav' is damaged: 3 bytes follow its last record"),
+              std::string::npos)
+        << run.err;
+    const tooltest::ToolResult unpack =
+        tooltest::runTool(file(""), "saveunpack '" + file("tail.sav").string() + "'");
+    EXPECT_EQ(unpack.status, 2);
+    EXPECT_NE(unpack.err.find("is damaged"), std::string::npos) << unpack.err;
+}
+
+TEST_F(ScriptSaveTest, AnyFileNameNamesAScene) {
+    struct Case {
+        const char* file;
+        const char* scene;
+    } const cases[] = {
+        {"room_5.script", "+room_5"},
+        {"room_1048576.script", "+room_1048576"},
+        {"room_1048577.script", "+scene"},
+        {"room_2000000.script", "+scene"},
+        {"room_99999999999.script", "+room_99999999999"},
+    };
+    for (const Case& c : cases) {
+        write(c.file, "init {\n    print #+\n}\n");
+        const ToolRun run = tool("'" + file(c.file).string() + "'");
+        EXPECT_EQ(run.status, 0) << c.file;
+        EXPECT_EQ(run.out, std::string(c.scene) + "\n") << c.file;
+    }
+}
+
 }  // namespace
