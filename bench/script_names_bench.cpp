@@ -1,12 +1,13 @@
 // Benchmarks of names by the hundred thousand: custom properties added to one
 // list and then read back, and a scene script declaring tens of thousands of
-// tasks. Both should grow in step with the count.
+// tasks, compiled and updated. All should grow in step with the count.
 #include <benchmark/benchmark.h>
 
 #include <string>
 #include <vector>
 
 #include "scene/world.h"
+#include "script/compiler.h"
 #include "script/parser.h"
 #include "script/property_list.h"
 #include "script/runtime.h"
@@ -53,5 +54,21 @@ void BM_CompileTaskDeclarations(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_CompileTaskDeclarations)->Arg(8000)->Arg(80000)->Unit(benchmark::kMillisecond);
+
+// One script update over a script of many tasks: every declaration finds its
+// task for the per-task check (here one that does nothing), which a logic step
+// does for every active scene.
+void BM_UpdateScriptOfManyTasks(benchmark::State& state) {
+    HoWorld world;
+    world.initializeScripts();
+    world.runtime()->checkTask = [](HoScript*, HoTask* task) { benchmark::DoNotOptimize(task); };
+    HoScript* room = world.addScene(intern("room"))->script;
+    compileSceneScript(room, world.runtime()->addSource(
+                                 intern("room.script"), taskDeclarations(int(state.range(0)))));
+    runInitBodies(room);
+    for (auto _ : state) updateScript(room);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_UpdateScriptOfManyTasks)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -905,22 +905,48 @@ void stepScheduledCalls(HoScript* script) { stepDelayed(script, script->schedule
 
 namespace {
 
+bool isTopLevelTaskOf(const HoTask* task, const HoStatement* statement) {
+    return task->parent == nullptr && task->info != nullptr &&
+           task->info->declaration == statement;
+}
+
+// The first top-level task that `statement` declares, or null. The index finds
+// it at once; a statement it does not know (a declaration that made no task, or
+// one given its task after the index passed it) is looked for in the whole list.
+HoTask* declaredTask(HoScript* script, const HoStatement* statement) {
+    for (; script->tasksIndexed < script->tasks.size(); ++script->tasksIndexed) {
+        HoTask* task = script->tasks[script->tasksIndexed];
+        if (task->info != nullptr && task->info->declaration != nullptr &&
+            isTopLevelTaskOf(task, task->info->declaration)) {
+            script->tasksByDeclaration.emplace(task->info->declaration, task);
+        }
+    }
+    const auto found = script->tasksByDeclaration.find(statement);
+    if (found != script->tasksByDeclaration.end() && isTopLevelTaskOf(found->second, statement)) {
+        return found->second;
+    }
+    for (HoTask* task : script->tasks) {
+        if (isTopLevelTaskOf(task, statement)) {
+            script->tasksByDeclaration[statement] = task;
+            return task;
+        }
+    }
+    return nullptr;
+}
+
 // Calls visit(task) for each sub-task of the task declared by `statement`, or for
 // the task itself when it has none.
 template <typename Visit>
 void forEachDeclaredTask(HoScript* script, const HoStatement* statement, Visit visit) {
-    for (HoTask* task : script->tasks) {
-        if (task->parent != nullptr || task->info == nullptr ||
-            task->info->declaration != statement) {
-            continue;
-        }
-        if (task->firstSubTask == nullptr) {
-            visit(task);
-        }
-        for (HoTask* sub = task->firstSubTask; sub != nullptr; sub = sub->next) {
-            visit(sub);
-        }
+    HoTask* task = declaredTask(script, statement);
+    if (task == nullptr) {
         return;
+    }
+    if (task->firstSubTask == nullptr) {
+        visit(task);
+    }
+    for (HoTask* sub = task->firstSubTask; sub != nullptr; sub = sub->next) {
+        visit(sub);
     }
 }
 

@@ -15,6 +15,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "script/array.h"
@@ -329,6 +330,12 @@ public:
     HoArray* all[HO_KIND_COUNT] = {};
     std::vector<HoFunction*> functions;
     std::vector<HoTask*> tasks;
+    // The first top-level task of each declaring statement, so that a step finds
+    // a declaration's task without walking `tasks`. Tasks are only ever appended
+    // and their declarations are set while compiling, so the index is extended
+    // from `tasksIndexed` on each use.
+    std::unordered_map<const HoStatement*, HoTask*> tasksByDeclaration;
+    size_t tasksIndexed = 0;
     std::vector<HoSignal*> signals;
     std::vector<HoTimedBody> timedBodies;
 
