@@ -58,9 +58,10 @@ const fs::path& generatedGame() {
     return game.root;
 }
 
-void BM_LoadGeneratedGame(benchmark::State& state) {
+// Loads the game in `folder` into a new world once per iteration.
+void loadEachIteration(benchmark::State& state, const fs::path& folder) {
     const std::string previous = KSystem::dataPath();
-    KSystem::setDataPath(generatedGame().string(), true);
+    KSystem::setDataPath(folder.string(), true);
     for (auto _ : state) {
         HoWorld world;
         world.initializeScripts();
@@ -68,9 +69,13 @@ void BM_LoadGeneratedGame(benchmark::State& state) {
         loadWorld(world, &report);
         benchmark::DoNotOptimize(report.elements);
     }
+    KSystem::setDataPath(previous, true);
+}
+
+void BM_LoadGeneratedGame(benchmark::State& state) {
+    loadEachIteration(state, generatedGame());
     state.counters["scenes_per_second"] =
         benchmark::Counter(double(kScenes) * double(state.iterations()), benchmark::Counter::kIsRate);
-    KSystem::setDataPath(previous, true);
 }
 BENCHMARK(BM_LoadGeneratedGame)->Unit(benchmark::kMillisecond);
 
@@ -99,16 +104,7 @@ struct ChainGame {
 
 void BM_LoadChainListedChildFirst(benchmark::State& state) {
     const ChainGame game(int(state.range(0)));
-    const std::string previous = KSystem::dataPath();
-    KSystem::setDataPath(game.root.string(), true);
-    for (auto _ : state) {
-        HoWorld world;
-        world.initializeScripts();
-        HoLoadReport report;
-        loadWorld(world, &report);
-        benchmark::DoNotOptimize(report.elements);
-    }
-    KSystem::setDataPath(previous, true);
+    loadEachIteration(state, game.root);
 }
 BENCHMARK(BM_LoadChainListedChildFirst)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
 
