@@ -7,14 +7,19 @@
 // last block starts a new block (the rest stays unused). Records are
 // value-initialised when handed out and destroyed only by `clear` or with the
 // pool; nothing is freed singly. Blocks are reserved raw, so an unused tail costs
-// address space, not construction time.
+// address space, not construction time. A block of 2 MiB or more is a large
+// block of the system's, so that filling it faults in large pages rather than
+// thousands of small ones.
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <cstddef>
 #include <memory>
 #include <new>
 #include <vector>
+
+#include "engine/platform/system.h"
 
 template <typename T>
 class HoBlockPool {
@@ -58,8 +63,13 @@ public:
 
 private:
     struct Release {
+        size_t bytes;
         void operator()(T* records) const {
-            ::operator delete(records, std::align_val_t(alignof(T)));
+            if (bytes >= platform::kLargePageBytes) {
+                platform::freeLargeBlock(records, bytes);
+            } else {
+                ::operator delete(records, std::align_val_t(alignof(T)));
+            }
         }
     };
     struct Block {
@@ -70,9 +80,18 @@ private:
     };
 
     void addBlock(size_t capacity) {
-        void* raw = ::operator new(capacity * sizeof(T), std::align_val_t(alignof(T)));
+        if (capacity > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
+        const size_t bytes = capacity * sizeof(T);
+        void* raw = nullptr;
+        if (bytes >= platform::kLargePageBytes) {
+            raw = platform::allocateLargeBlock(bytes);
+            if (raw == nullptr) throw std::bad_alloc();
+        } else {
+            raw = ::operator new(bytes, std::align_val_t(alignof(T)));
+        }
         T* records = static_cast<T*>(raw);
-        blocks_.push_back(Block{records, capacity, 0, std::unique_ptr<T, Release>(records)});
+        blocks_.push_back(
+            Block{records, capacity, 0, std::unique_ptr<T, Release>(records, Release{bytes})});
     }
 
     size_t blockSize_;

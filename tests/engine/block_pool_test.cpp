@@ -22,3 +22,30 @@ TEST(BlockPool, BlocksDoubleFromTheFirstSizeToTheBlockSize) {
     EXPECT_EQ(pool.count(), 0u);
     EXPECT_EQ(pool.blockCount(), 0u);
 }
+
+// Blocks of 2 MiB and more come from the system's large blocks: records there
+// are value-initialised, stay in place and are destroyed with the pool.
+TEST(BlockPool, LargeBlocksHoldRecordsLikeSmallOnes) {
+    struct Record {
+        char bytes[1000];
+        int* destroyed;
+        ~Record() {
+            if (destroyed != nullptr) ++*destroyed;
+        }
+    };
+    int destroyed = 0;
+    {
+        HoBlockPool<Record> pool(5000);  // about 5 MB a block
+        std::vector<Record*> records;
+        for (int i = 0; i < 7000; ++i) {
+            Record* record = pool.allocate();
+            ASSERT_EQ(record->bytes[999], 0);
+            record->bytes[999] = char(i);
+            record->destroyed = &destroyed;
+            records.push_back(record);
+        }
+        EXPECT_EQ(pool.blockCount(), 2u);
+        for (int i = 0; i < 7000; ++i) EXPECT_EQ(records[size_t(i)]->bytes[999], char(i));
+    }
+    EXPECT_EQ(destroyed, 7000);
+}
