@@ -49,10 +49,15 @@ std::string_view storedForm(std::string_view name) {
     return name.substr(0, HoStringPool::kMaxLength);
 }
 
+// Loads the record's file unless its name was refused.
+void loadRecord(HoResource* resource) {
+    if ((resource->flags & HoResource::kRefused) == 0) resource->load();
+}
+
 bool loadIfPending(HoResource* resource) {
     if (!resource->isLoadPending()) return false;
     resource->flags &= uint8_t(~HoResource::kLoadPending);
-    resource->load();
+    loadRecord(resource);
     return true;
 }
 
@@ -158,6 +163,9 @@ T* HoResourceCache::findOrCreate(HoResourceKind kind, std::string_view name, boo
     T* record = std::get<HoBlockPool<T>>(tables_->pools).allocate();
     append(record, kind, name, bucket);
     *created = true;
+    if (nameCheck_ != nullptr && !nameCheck_(record->name, nameCheckUser_)) {
+        record->flags |= HoResource::kRefused;
+    }
     return record;
 }
 
@@ -172,7 +180,7 @@ HoTexture* HoResourceCache::getTexture(std::string_view name, bool acquireNow,
 HoParticleSystem* HoResourceCache::getParticleSystem(std::string_view name) {
     bool created;
     auto* system = findOrCreate<HoParticleSystem>(HoResourceKind::particleSystem, name, &created);
-    if (created) system->flags = 1;
+    if (created) system->flags |= 1;
     acquire(system, true);
     return system;
 }
@@ -204,7 +212,7 @@ HoConfiguration* HoResourceCache::getConfiguration(std::string_view name) {
     bool created;
     auto* configuration =
         findOrCreate<HoConfiguration>(HoResourceKind::configuration, name, &created);
-    if (created) configuration->flags = 1;
+    if (created) configuration->flags |= 1;
     acquire(configuration, true);
     return configuration;
 }
@@ -240,7 +248,7 @@ void HoResourceCache::acquire(HoResource* resource, bool loadImmediately) {
         if (!loadImmediately && deferLoading_) {
             resource->flags |= HoResource::kLoadPending;
         } else {
-            resource->load();
+            loadRecord(resource);
         }
         return;
     }
@@ -298,7 +306,7 @@ void HoResourceCache::forEachReloadable(Visit visit) {
 }
 
 void HoResourceCache::reloadAll() {
-    forEachReloadable([](HoResource* resource) { resource->load(); });
+    forEachReloadable(loadRecord);
 }
 
 void HoResourceCache::unloadAll() {

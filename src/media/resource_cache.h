@@ -49,6 +49,8 @@ class HoResource {
 public:
     static constexpr uint8_t kReloadClassMask = 0x0F;
     static constexpr uint8_t kLoadPending = 64;
+    // The cache's name check refused the name: the record never loads.
+    static constexpr uint8_t kRefused = 128;
 
     virtual ~HoResource() = default;
     // Frees loaded data at shutdown.
@@ -67,7 +69,7 @@ public:
     const char* name = "";             // owned by the cache's name pool
     int32_t references = 0;
     HoResourceKind kind = HoResourceKind::texture;
-    uint8_t flags = 0;                 // reload class in bits 0-3, kLoadPending
+    uint8_t flags = 0;                 // reload class in bits 0-3, kLoadPending, kRefused
     HoResource* bucketNext = nullptr;  // same hash bucket, same kind
 
 protected:
@@ -160,7 +162,8 @@ public:
     // The get operations find the record of `name` or create it. They never return
     // null; a name longer than HoStringPool::kMaxLength, or holding a zero byte, is
     // cut there for both storing and finding. The returned record lives as long as
-    // the cache.
+    // the cache. The name check, when there is one, sees each name once, when its
+    // record is made; a name it refuses gets a record that never loads.
     HoTexture* getTexture(std::string_view name, bool acquireNow, bool loadImmediately);
     HoParticleSystem* getParticleSystem(std::string_view name);  // acquires, loads now
     HoSoundFile* getSound(std::string_view name);                 // does not acquire
@@ -172,6 +175,11 @@ public:
     void acquire(HoResource* resource, bool loadImmediately);
     void release(HoResource* resource);
 
+    using NameCheck = bool (*)(std::string_view name, void* user);
+    void setNameCheck(NameCheck check, void* user) {
+        nameCheck_ = check;
+        nameCheckUser_ = user;
+    }
     void setDeferLoading(bool defer) { deferLoading_ = defer; }
     bool deferLoading() const { return deferLoading_; }
 
@@ -205,4 +213,6 @@ private:
     HoResource* first_ = nullptr;
     HoResource* last_ = nullptr;
     bool deferLoading_ = false;
+    NameCheck nameCheck_ = nullptr;
+    void* nameCheckUser_ = nullptr;
 };

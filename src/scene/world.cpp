@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "engine/ksystem.h"
+#include "engine/resource_archive.h"
 #include "media/resource_cache.h"
 
 #include "persist/script_state.h"
@@ -124,6 +125,16 @@ void printScene(const HoValue& value, std::string& text) {
 HoWorld::HoWorld()
     : pools_(std::make_unique<Pools>()), resources_(std::make_unique<HoResourceCache>()) {
     spriteBatch_.setCapacity(kSpriteBatchVertices);
+    // Resource names come from content, which stays inside the game folder and
+    // its archives.
+    resources_->setNameCheck(
+        [](std::string_view name, void* world) {
+            if (name.empty() || isContentPath(name)) return true;
+            static_cast<HoWorld*>(world)->reportContent(
+                "", 0, "resource '" + std::string(name) + "' is outside the game folder; refused");
+            return false;
+        },
+        this);
 }
 
 HoWorld::~HoWorld() {

@@ -358,3 +358,41 @@ TEST_F(ContentFilesTest, SceneListsAndSceneFilesInAnyEncodingMissingOrOutside) {
         EXPECT_EQ(lines, expected) << c.list;
     }
 }
+
+// Image references climb out of the game folder no more than scene folders do:
+// the outside picture exists and decodes, yet its record never loads, and each
+// such name is reported once.
+TEST_F(ContentFilesTest, ImagesOutsideTheGameFolderAreRefused) {
+    const fs::path picture =
+        fs::path(LUMINDRA_TEST_DATA) / "../../demo/data/_interface/pointers/click.png";
+    fs::copy_file(picture, outside / "pic.png");
+    fs::copy_file(picture, game / "pic.png");
+    const std::string absolute = (outside / "pic.png").string();
+    writeFile(game / "data/scenes.cfg", "data/a\n");
+    writeFile(game / "data/a/_a.scene", "O up\nI ../x/a/pic.png\nO abs\nI " + absolute +
+                                            "\nO again\nI ../x/a/pic.png\nO in\nI ./pic.png\n");
+    HoWorld world;
+    world.initializeScripts();
+    std::vector<std::string> lines;
+    world.setScriptOutput(
+        [](const std::string& line, bool, void* user) {
+            static_cast<std::vector<std::string>*>(user)->push_back(line);
+        },
+        &lines);
+    loadSceneList(world);
+    HoScene* a = world.findScene("a");
+    ASSERT_NE(a, nullptr);
+    loadSceneFile(a, a, false);
+    const auto texture = [&](const char* name) {
+        HoTexture* t = a->findElement(findSymbol(name))->image.texture;
+        world.resources().acquire(t, true);
+        return t->texture != nullptr;
+    };
+    EXPECT_FALSE(texture("up"));
+    EXPECT_FALSE(texture("abs"));
+    EXPECT_TRUE(texture("in"));
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "ERROR: resource '../x/a/pic.png' is outside the game folder; refused",
+                         "ERROR: resource '" + absolute + "' is outside the game folder; refused",
+                     }));
+}
