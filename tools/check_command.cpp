@@ -89,9 +89,14 @@ bool enterGameFolder(const char* command, const std::string& folderName) {
     }
     KSystem::setDataPath(folder.string(), true);
     const std::string archive = folder.string() + "/data.pak";
-    if (platform::pathExists(archive)) {
-        mountArchive(archive.c_str(),
-                     archivePassword(lumindra::build::kCeEdition, lumindra::build::kSurveyEdition));
+    // A data.pak that is there but cannot be read would leave the tools checking
+    // or running only the loose files, as if that were the game.
+    if (platform::pathExists(archive) &&
+        mountArchive(archive.c_str(), archivePassword(lumindra::build::kCeEdition,
+                                                      lumindra::build::kSurveyEdition)) !=
+            K_RESOURCE_OK) {
+        printToolError(command, "'" + folderName + "/data.pak' is not a readable archive");
+        return false;
     }
     return true;
 }

@@ -1,8 +1,8 @@
 // Argument parsing, file reading and error output shared by the subcommands.
 #include "tool_command.h"
 
+#include <charconv>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -59,9 +59,11 @@ void printToolError(const char* command, const std::string& message) {
 }
 
 bool parseCount(const std::string& text, int64_t* value) {
-    char* end = nullptr;
-    const long long parsed = std::strtoll(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || parsed < 0) return false;
+    // Digits only: no sign, no spaces, and nothing past what an int64_t holds.
+    int64_t parsed = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, parsed);
+    if (text.empty() || text[0] == '-' || error != std::errc() || stop != end) return false;
     *value = parsed;
     return true;
 }

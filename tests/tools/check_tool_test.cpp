@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "tool_runner.h"
@@ -42,6 +43,21 @@ TEST(CheckTool, AFolderWithoutDataIsAUsageError) {
     EXPECT_FALSE(result.err.empty());
     fs::remove_all(empty);
     EXPECT_EQ(tooltest::runTool(kSampleGame, "check --help").status, 0);
+}
+
+// A data.pak that cannot be read is not skipped: the loose files alone are not
+// the game.
+TEST(CheckTool, AnUnreadableDataPakIsAnError) {
+    const fs::path game = tooltest::processFolder("check_bad_pak");
+    fs::create_directories(game / "data");
+    std::ofstream(game / "data.pak") << "PK\x03\x04 this is no archive";
+    for (const char* command : {"check .", "run --steps 1 ."}) {
+        const tooltest::ToolResult result = tooltest::runTool(game, command);
+        EXPECT_EQ(result.status, 2) << command;
+        EXPECT_NE(result.err.find("'./data.pak' is not a readable archive"), std::string::npos)
+            << result.err;
+    }
+    fs::remove_all(game);
 }
 
 // A line whose first word is no command calls the global function of that name;
