@@ -12,11 +12,12 @@ namespace {
 // Stream buffer of whole-file reads.
 constexpr size_t kLoadBufferSize = 64 * 1024;
 
-// The regular file `path` names, or "" when there is none.
+// The regular file `path` names, or "" when there is none. Devices and pipes
+// are no content: reading one could block or never end.
 std::string existingFile(const char* path) {
     const std::string found = platform::findPathIgnoringCase(path ? path : "");
     platform::FileStatus status;
-    if (found.empty() || !platform::fileStatus(found, &status) || status.isFolder) return {};
+    if (found.empty() || !platform::fileStatus(found, &status) || !status.isRegular) return {};
     return found;
 }
 

@@ -223,6 +223,11 @@ bool getResourceInfo(const char* path, KResourceInfo* info) {
     return gDirectArchive && gDirectArchive->getInfo(directPathForm(path).c_str(), info);
 }
 
+bool resourceFileExists(const char* path) {
+    KResourceInfo info;
+    return getResourceInfo(path, &info) && !info.isFolder;
+}
+
 bool loadResource(const char* path, KResourceBuffer* out) {
     const std::string inArchive = archivePathForm(path);
     for (KObjectListable* link = gMountedHead; link; link = link->nextListable) {

@@ -86,6 +86,8 @@ KResourceArchive* lastMountedArchive();
 
 // Information about a file: mounted archives in mount order, then the file system.
 bool getResourceInfo(const char* path, KResourceInfo* info);
+// True when the archives or the file system have a file (not a folder) at `path`.
+bool resourceFileExists(const char* path);
 // A whole file: mounted archives in mount order, then the file system.
 bool loadResource(const char* path, KResourceBuffer* out);
 // A stream: the file system first, then the mounted archives in mount order.

@@ -269,7 +269,8 @@ void HoConfiguration::parse(std::span<const uint8_t> bytes, HoSymbolTable& symbo
 
 bool HoConfiguration::load() {
     KResourceBuffer buffer;
-    if (!loadResource(name, &buffer)) {
+    wasRead_ = loadResource(name, &buffer);
+    if (!wasRead_) {
         clearEntries();
         return false;
     }

@@ -111,8 +111,11 @@ struct HoConfigEntry {
 // configuration.
 class HoConfiguration : public HoResource {
 public:
-    // Reads the file named by the record. A missing file leaves it empty (false).
+    // Reads the file named by the record. A missing or unreadable file leaves it
+    // empty (false).
     bool load() override;
+    // True when the last load read the file.
+    bool wasRead() const { return wasRead_; }
     // Empties it and frees every entry.
     void unload() override;
 
@@ -140,6 +143,7 @@ private:
 
     std::vector<HoConfigEntry*> sorted_;
     HoBlockPool<HoConfigEntry> pool_{kRecordsPerBlock};
+    bool wasRead_ = false;
 };
 
 // Sets `key` to the string `value` in the key/value file at `path` (a path of the real

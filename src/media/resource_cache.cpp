@@ -70,10 +70,7 @@ bool isReloadableKind(HoResourceKind kind) {
 
 // ---- The records ----
 
-bool HoResource::fileExists() const {
-    KResourceInfo info;
-    return getResourceInfo(name, &info) && !info.isFolder;
-}
+bool HoResource::fileExists() const { return resourceFileExists(name); }
 
 bool HoParticleSystem::load() {
     if (!fileExists()) return false;

@@ -510,11 +510,17 @@ int32_t readSceneText(HoScene* target, HoScene* source, std::string_view text,
 
 bool readContentText(HoWorld& world, const std::string& path, HoTextFile* file) {
     if (file->read(path.c_str())) return true;
-    KResourceInfo info;
-    if (getResourceInfo(path.c_str(), &info) && !info.isFolder) {
+    if (resourceFileExists(path.c_str())) world.reportContent(path, 0, "the file cannot be read");
+    return false;
+}
+
+HoConfiguration* readContentConfiguration(HoWorld& world, const std::string& path) {
+    HoConfiguration* configuration = world.resources().getConfiguration(path);
+    if (!configuration->wasRead() && (configuration->flags & HoResource::kRefused) == 0 &&
+        resourceFileExists(path.c_str())) {
         world.reportContent(path, 0, "the file cannot be read");
     }
-    return false;
+    return configuration;
 }
 
 int32_t loadSceneFile(HoScene* target, HoScene* source, bool rootAllowed) {

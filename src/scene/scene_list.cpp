@@ -75,7 +75,7 @@ bool chooseVariant(std::string_view folder, std::string_view base, Variant* chos
 // The scene's configuration and, when it has one, its script source.
 void attachSceneFiles(HoWorld& world, HoScene* scene) {
     const std::string stem = std::string(scene->path->name) + "/_" + scene->baseName->name;
-    scene->configuration = world.resources().getConfiguration(stem + ".sxcfg");
+    scene->configuration = readContentConfiguration(world, stem + ".sxcfg");
     HoTextFile script;
     if (readContentText(world, stem + ".script", &script)) {
         scene->scriptSource =
@@ -149,7 +149,7 @@ HoScene* createListedScene(HoWorld& world, std::string_view path, HoScene* paren
 void loadSceneList(HoWorld& world) {
     HoScene* root = world.rootScene();
     if (root == nullptr) return;
-    world.setGameConfiguration(world.resources().getConfiguration("data/game.cfg"));
+    world.setGameConfiguration(readContentConfiguration(world, "data/game.cfg"));
     const HoConfiguration& game = *world.gameConfiguration();
     world.setHotspotSizeIncrement(game.number(intern("hotspot_size_increment"), 0));
     world.flow().setTransitionCameraZoom(game.number(intern("transition_camera_zoom"), 2));

@@ -194,7 +194,7 @@ bool isVariant(std::string_view key, std::string_view lastSound) {
 void loadSceneSounds(HoScene* scene) {
     HoWorld& world = *scene->world;
     const std::string folder = std::string(nameOf(scene->path)) + "/_sounds/";
-    HoConfiguration* list = world.resources().getConfiguration(folder + "_sounds.cfg");
+    HoConfiguration* list = readContentConfiguration(world, folder + "_sounds.cfg");
     std::string_view lastSound;
     for (const HoConfigEntry* entry : entriesStarting(list, "")) {
         const std::string_view key = nameOf(entry->key);

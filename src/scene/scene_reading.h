@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+class HoConfiguration;
 class HoTextFile;
 class HoWorld;
 struct HoElement;
@@ -16,6 +17,9 @@ struct HoScene;
 // had; a file that is there but cannot be read is also reported to `world` as a
 // content fault, while a missing one is left to the caller to judge.
 bool readContentText(HoWorld& world, const std::string& path, HoTextFile* file);
+// The configuration `path` of the world's resources, acquired; as above, a file
+// that is there but cannot be read is reported, a missing one leaves it empty.
+HoConfiguration* readContentConfiguration(HoWorld& world, const std::string& path);
 
 // The next line of `text` from `*position` (which moves past its end: "\r",
 // "\n" or "\r\n"). False at the end, and for a last line without an end.

@@ -20,11 +20,6 @@ constexpr int32_t kUnitsPerScene = 16;
 constexpr size_t kMaxRestartName = 255;
 constexpr float kNoTextureWidth = 1280;
 
-bool fileExists(const char* path) {
-    KResourceInfo info;
-    return getResourceInfo(path, &info) && !info.isFolder;
-}
-
 void hideElement(HoElement* element) {
     element->visible = false;
     element->active = false;
@@ -92,7 +87,7 @@ void HoWorldStartup::setUp(bool firstWorld) {
         const HoSymbol* image = splashImages_[k];
         splashTextures_[k] = nullptr;
         if (image == nullptr || image->length == 0) continue;
-        if (resources.findTexture(image->name) != nullptr || fileExists(image->name)) {
+        if (resources.findTexture(image->name) != nullptr || resourceFileExists(image->name)) {
             splashTextures_[k] = resources.getTexture(image->name, true, true);
         }
     }

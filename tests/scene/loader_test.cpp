@@ -1,6 +1,7 @@
 // Scene loading: the scene list, the .scene format, templates, configuration
 // keys, sounds and the scripts, over the sample game in data/games/sample.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -394,5 +395,31 @@ TEST_F(ContentFilesTest, ImagesOutsideTheGameFolderAreRefused) {
     EXPECT_EQ(lines, (std::vector<std::string>{
                          "ERROR: resource '../x/a/pic.png' is outside the game folder; refused",
                          "ERROR: resource '" + absolute + "' is outside the game folder; refused",
+                     }));
+}
+
+// Configuration files that are there but cannot be read are reported, each with
+// its path; pipes stand for them here (they would block a read forever).
+TEST_F(ContentFilesTest, UnreadableConfigurationFilesAreReported) {
+    writeFile(game / "data/scenes.cfg", "data/a\n");
+    writeFile(game / "data/a/_a.scene", "O x\n");
+    fs::create_directories(game / "data/a/_sounds");
+    for (const char* pipe : {"data/game.cfg", "data/a/_a.sxcfg", "data/a/_sounds/_sounds.cfg"}) {
+        ASSERT_EQ(mkfifo((game / pipe).c_str(), 0600), 0) << pipe;
+    }
+    HoWorld world;
+    world.initializeScripts();
+    std::vector<std::string> lines;
+    world.setScriptOutput(
+        [](const std::string& line, bool, void* user) {
+            static_cast<std::vector<std::string>*>(user)->push_back(line);
+        },
+        &lines);
+    loadSceneList(world);
+    loadSceneContent(world.findScene("a"));
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "ERROR in data/game.cfg: the file cannot be read",
+                         "ERROR in data/a/_a.sxcfg: the file cannot be read",
+                         "ERROR in data/a/_sounds/_sounds.cfg: the file cannot be read",
                      }));
 }

@@ -12,6 +12,7 @@ bool fileStatus(const std::string& path, FileStatus* status) {
     struct stat info {};
     if (path.empty() || stat(path.c_str(), &info) != 0) return false;
     status->isFolder = S_ISDIR(info.st_mode);
+    status->isRegular = S_ISREG(info.st_mode);
     status->size = status->isFolder ? 0 : static_cast<int64_t>(info.st_size);
     status->modificationTime = static_cast<int64_t>(info.st_mtime);
     return true;

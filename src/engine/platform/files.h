@@ -9,6 +9,7 @@ namespace platform {
 
 struct FileStatus {
     bool isFolder = false;
+    bool isRegular = false;        // a plain file: no folder, device, pipe or socket
     int64_t size = 0;              // bytes; 0 for a folder
     int64_t modificationTime = 0;  // seconds since 1970
 };
