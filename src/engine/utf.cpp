@@ -1,6 +1,43 @@
 // UTF-8 and UTF-16 conversions with the output limits the system calls rely on.
 #include "engine/utf.h"
 
+#include <algorithm>
+
+namespace {
+
+constexpr uint8_t kUtf16LittleMark[] = {0xFF, 0xFE};
+constexpr uint8_t kUtf16BigMark[] = {0xFE, 0xFF};
+
+bool startsWith(std::span<const uint8_t> bytes, std::span<const uint8_t> mark) {
+    return bytes.size() >= mark.size() && std::equal(mark.begin(), mark.end(), bytes.begin());
+}
+
+// Appends UTF-16 text (an odd last byte is dropped) as UTF-8, joining surrogate
+// pairs; any other unit stands for itself.
+void appendUtf16(std::span<const uint8_t> bytes, bool bigEndian, std::vector<char>* out) {
+    const size_t units = bytes.size() / 2;
+    const auto unit = [&](size_t i) -> uint32_t {
+        const uint32_t first = bytes[2 * i], second = bytes[2 * i + 1];
+        return bigEndian ? (first << 8) | second : (second << 8) | first;
+    };
+    out->reserve(out->size() + units * 3);
+    for (size_t i = 0; i < units; ++i) {
+        uint32_t codePoint = unit(i);
+        if (codePoint >= 0xD800 && codePoint <= 0xDBFF && i + 1 < units) {
+            const uint32_t low = unit(i + 1);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                codePoint = 0x10000 + ((codePoint - 0xD800) << 10) + (low - 0xDC00);
+                ++i;
+            }
+        }
+        char encoded[4];
+        const size_t length = encodeUtf8(codePoint, encoded);
+        out->insert(out->end(), encoded, encoded + length);
+    }
+}
+
+}  // namespace
+
 uint32_t decodeUtf8(const char** text) {
     const auto* bytes = reinterpret_cast<const uint8_t*>(*text);
     const uint8_t lead = bytes[0];
@@ -91,4 +128,15 @@ size_t toUtf8(const char16_t* utf16, char* out, size_t capacity) {
     }
     out[written] = 0;
     return written;
+}
+
+void appendTextAsUtf8(std::span<const uint8_t> bytes, std::vector<char>* out) {
+    if (startsWith(bytes, kUtf16LittleMark)) {
+        appendUtf16(bytes.subspan(2), false, out);
+    } else if (startsWith(bytes, kUtf16BigMark)) {
+        appendUtf16(bytes.subspan(2), true, out);
+    } else {
+        const size_t skip = startsWith(bytes, kUtf8ByteOrderMark) ? sizeof kUtf8ByteOrderMark : 0;
+        out->insert(out->end(), bytes.begin() + skip, bytes.end());
+    }
 }

@@ -3,6 +3,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
+#include <vector>
 
 // Decodes one code point at `*text` and moves `*text` past it. A lead byte tells
 // the length (1 to 4 bytes); continuation bytes give their low 6 bits unchecked; a
@@ -24,3 +26,12 @@ size_t toUtf8(const char16_t* utf16, char* out, size_t capacity);
 
 // Writes one code point as UTF-8 (up to 4 bytes) and returns its length.
 size_t encodeUtf8(uint32_t codePoint, char* out);
+
+// The bytes that open a UTF-8 text file that is marked as such.
+inline constexpr uint8_t kUtf8ByteOrderMark[] = {0xEF, 0xBB, 0xBF};
+
+// Appends the text of a file's bytes to `out` as UTF-8. A byte-order mark tells
+// the encoding and is dropped: UTF-16 of either byte order is converted (joining
+// surrogate pairs; any other unit stands for itself, an odd last byte is
+// dropped), UTF-8 is copied. Bytes without a mark are copied as they are.
+void appendTextAsUtf8(std::span<const uint8_t> bytes, std::vector<char>* out);

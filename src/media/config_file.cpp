@@ -15,49 +15,8 @@ namespace {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-// The bytes that open a text file in each encoding.
-constexpr uint8_t kUtf8Mark[] = {0xEF, 0xBB, 0xBF};
-constexpr uint8_t kUtf16LittleMark[] = {0xFF, 0xFE};
-constexpr uint8_t kUtf16BigMark[] = {0xFE, 0xFF};
-
 bool startsWith(std::span<const uint8_t> bytes, std::span<const uint8_t> mark) {
     return bytes.size() >= mark.size() && std::equal(mark.begin(), mark.end(), bytes.begin());
-}
-
-// Appends UTF-16 text (an odd last byte is dropped) as UTF-8, joining surrogate
-// pairs; any other unit stands for itself.
-void appendUtf16(std::span<const uint8_t> bytes, bool bigEndian, std::vector<char>* out) {
-    const size_t units = bytes.size() / 2;
-    const auto unit = [&](size_t i) -> uint32_t {
-        const uint32_t first = bytes[2 * i], second = bytes[2 * i + 1];
-        return bigEndian ? (first << 8) | second : (second << 8) | first;
-    };
-    out->reserve(out->size() + units * 3);
-    for (size_t i = 0; i < units; ++i) {
-        uint32_t codePoint = unit(i);
-        if (codePoint >= 0xD800 && codePoint <= 0xDBFF && i + 1 < units) {
-            const uint32_t low = unit(i + 1);
-            if (low >= 0xDC00 && low <= 0xDFFF) {
-                codePoint = 0x10000 + ((codePoint - 0xD800) << 10) + (low - 0xDC00);
-                ++i;
-            }
-        }
-        char encoded[4];
-        const size_t length = encodeUtf8(codePoint, encoded);
-        out->insert(out->end(), encoded, encoded + length);
-    }
-}
-
-// The text of `bytes` after byte-order-mark handling.
-void convertText(std::span<const uint8_t> bytes, std::vector<char>* out) {
-    if (startsWith(bytes, kUtf16LittleMark)) {
-        appendUtf16(bytes.subspan(2), false, out);
-    } else if (startsWith(bytes, kUtf16BigMark)) {
-        appendUtf16(bytes.subspan(2), true, out);
-    } else {
-        const size_t skip = startsWith(bytes, kUtf8Mark) ? sizeof kUtf8Mark : 0;
-        out->insert(out->end(), bytes.begin() + skip, bytes.end());
-    }
 }
 
 }  // namespace
@@ -110,7 +69,7 @@ bool HoTextFile::read(const char* path, Conversion conversion) {
 void HoTextFile::assign(std::span<const uint8_t> bytes, Conversion conversion) {
     std::vector<char> converted;
     if (conversion == Conversion::text) {
-        convertText(bytes, &converted);
+        appendTextAsUtf8(bytes, &converted);
     } else {
         converted.assign(bytes.begin(), bytes.end());
     }
@@ -361,11 +320,11 @@ bool writeConfigValue(const std::string& path, std::string_view key, std::string
     }
     std::vector<uint8_t> bytes;
     if (platform::readWholeFile(path, &bytes) == platform::ReadFileResult::kShortRead) return false;
-    const bool utf8Mark = startsWith(bytes, kUtf8Mark);
+    const bool utf8Mark = startsWith(bytes, kUtf8ByteOrderMark);
     std::vector<char> text;
-    convertText(bytes, &text);
+    appendTextAsUtf8(bytes, &text);
     const std::string newLine = std::string(key) + "=\"" + std::string(value) + "\"";
-    std::string output = utf8Mark ? std::string(reinterpret_cast<const char*>(kUtf8Mark), 3) : "";
+    std::string output = utf8Mark ? std::string(reinterpret_cast<const char*>(kUtf8ByteOrderMark), 3) : "";
     output += replaceOrAppend(std::string_view(text.data(), text.size()), key, newLine);
     return platform::replaceFileDurably(path, output.data(), output.size());
 }

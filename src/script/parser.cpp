@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "engine/resource_archive.h"
+#include "engine/utf.h"
 #include "script/compiler.h"
 #include "script/lexer.h"
 #include "script/runtime.h"
@@ -675,7 +676,9 @@ HoScriptSource* loadSource(HoScriptRuntime* runtime, HoSymbol* name) {
         const std::string path = folder + "/" + name->name + ".script";
         KResourceBuffer buffer;
         if (loadResource(path.c_str(), &buffer)) {
-            return runtime->addSource(name, std::string(buffer.text(), buffer.size));
+            std::vector<char> text;
+            appendTextAsUtf8({buffer.data.get(), buffer.size}, &text);
+            return runtime->addSource(name, std::string(text.begin(), text.end()));
         }
     }
     return nullptr;
