@@ -568,10 +568,12 @@ bool loadScriptState(HoScript* script, HoSaveStream* stream) {
     if (script == nullptr || stream->isWriting()) return false;
     // A count costs four bytes and may claim a million slots, so a short file
     // could make gigabytes of arrays: the slots a record makes are bounded by the
-    // bytes that were left for it, one slot a byte.
-    const int32_t bytesForRecord = stream->remaining();
+    // bytes that were left for it, one slot a byte, plus one whole array's worth,
+    // since play may have written one slot far out (`set #a[500000] 1`) and the
+    // save holds only the slots that were written.
+    const int64_t slotsAllowed = int64_t(stream->remaining()) + kMaxSlotCount;
     if (!serializeRecord(stream, &record) ||
-        slotsToMake(script, record.variables) > int64_t(bytesForRecord)) {
+        slotsToMake(script, record.variables) > slotsAllowed) {
         return false;
     }
     if (stream->isReading()) {

@@ -28,7 +28,8 @@ bool saveScriptState(HoScript* script, HoSaveStream* stream);
 // Reads a record of `script`. The whole record is read and checked before
 // anything is stored, so a false answer (the data ends early, a symbol is too
 // long, a value type or count is impossible, or the saved array counts would add
-// more slots than there were bytes left in the stream when the record began)
+// more slots than the bytes left in the stream when the record began and one
+// whole array's worth)
 // leaves the script as it was, with the stream somewhere inside the record.
 // With the stream's reading flag clear the record is read, checked and dropped;
 // with its no-resolve flag set object values are stored as none and delayed

@@ -427,8 +427,10 @@ TEST(ScriptState, ArraysTakeTheSavedCountAndKeepTheirBaselineSlots) {
     EXPECT_EQ(slots->array->slot(7)->number, 70.0f);
 }
 
-TEST(ScriptState, ArraysGainNoMoreSlotsThanTheRecordHasBytes) {
+// One slot a byte, plus one whole array for a slot written far out in play.
+TEST(ScriptState, ArraysGainNoMoreSlotsThanTheRecordHasBytesAndOneArray) {
     // m[] has 100 slots from the start; each record below is 54 bytes long.
+    constexpr int32_t kArray = HoArray::kMaxIndex;
     const std::string world = kWorld + std::string("init {\nset #m_100 1\n}\n");
     const auto record = [](const char* first, int32_t firstCount, int32_t secondCount) {
         return streamBytes([=](HoSaveStream& s) {
@@ -444,10 +446,12 @@ TEST(ScriptState, ArraysGainNoMoreSlotsThanTheRecordHasBytes) {
         bool loads;
     } const cases[] = {
         {"a[]", 54, 0, true},
-        {"a[]", 55, 0, false},
-        {"a[]", 30, 30, false},
+        {"a[]", kArray, 54, true},
+        {"a[]", kArray, 55, false},
+        {"a[]", kArray, kArray, false},
         {"m[]", 100, 54, true},
-        {"a[]", HoArray::kMaxIndex, 0, false},
+        {"m[]", kArray, 154, true},
+        {"m[]", kArray, 155, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.first) + " " + std::to_string(c.firstCount));
