@@ -169,7 +169,9 @@ void commandSetRandom(HoScript* script, HoValue* operands, int32_t count) {
     }
     const double low = intParameter(script, &operands[1], 0);
     const double high = intParameter(script, &operands[2], 0);
-    storeNumber(target, std::trunc((high - low + 0.99) * runtime->uniform() + low));
+    // Rounded down, not toward zero: below zero, truncating would never give the
+    // low bound and would give 0 twice as often as any other value.
+    storeNumber(target, std::floor((high - low + 0.99) * runtime->uniform() + low));
 }
 
 void commandSetNumber(HoScript* script, HoValue* operands, int32_t count) {
