@@ -24,9 +24,9 @@
     "FRAME is at most 9223372036854775806, X and Y lie within -1000000..1000000.\n"   \
     "Empty lines and lines starting with # are skipped. Keys and characters reach\n"  \
     "the game as the window's keyboard messages. While playing (not during the\n"     \
-    "splash and loading screens) a game in the background waits: its frames are\n"   \
-    "not drawn and no game time passes until a focus-in line, and back in front\n"    \
-    "it stays paused until the next left click, which only resumes it.\n"
+    "splash and loading screens) a game in the background waits: its frames, which\n" \
+    "still count, are not drawn and no game time passes until a focus-in line;\n"    \
+    "back in front it stays paused until the next left click, which only resumes.\n"
 
 // What one line does in its frame.
 struct InputEvent {

@@ -78,8 +78,8 @@ void checkShots(PlayArgs* parsed) {
     }
     for (const Shot& shot : parsed->shots) {
         if (shot.frame <= parsed->frames) continue;
-        parsed->error = "--shot frame " + std::to_string(shot.frame) + " is beyond the last frame (" +
-                        std::to_string(parsed->frames) + ")";
+        parsed->error = "--shot frame " + std::to_string(shot.frame) +
+                        " is beyond the last frame (" + std::to_string(parsed->frames) + ")";
         return;
     }
 }

@@ -97,14 +97,17 @@ TEST_F(InputScriptTest, ReadsEveryKindOfLine) {
         const char* line;
         std::vector<Event> events;
     } const cases[] = {
-        {"3 click 10 20", {{3, InputEvent::kPress, 10, 20, 0}, {4, InputEvent::kRelease, 10, 20, 0}}},
+        {"3 click 10 20",
+         {{3, InputEvent::kPress, 10, 20, 0}, {4, InputEvent::kRelease, 10, 20, 0}}},
         {"3 rclick -1.5 2e2",
-         {{3, InputEvent::kRightPress, -1.5f, 200, 0}, {4, InputEvent::kRightRelease, -1.5f, 200, 0}}},
+         {{3, InputEvent::kRightPress, -1.5f, 200, 0},
+          {4, InputEvent::kRightRelease, -1.5f, 200, 0}}},
         {"3 press 1 2", {{3, InputEvent::kPress, 1, 2, 0}}},
         {"3 release 1 2", {{3, InputEvent::kRelease, 1, 2, 0}}},
         {"3 move 1 2", {{3, InputEvent::kMove, 1, 2, 0}}},
         {"3 key 1", {{3, InputEvent::kKeyDown, 0, 0, 1}, {4, InputEvent::kKeyUp, 0, 0, 1}}},
-        {" 3\tkey  0102 ", {{3, InputEvent::kKeyDown, 0, 0, 102}, {4, InputEvent::kKeyUp, 0, 0, 102}}},
+        {" 3\tkey  0102 ",
+         {{3, InputEvent::kKeyDown, 0, 0, 102}, {4, InputEvent::kKeyUp, 0, 0, 102}}},
         {"3 char U+0061", {{3, InputEvent::kCharacter, 0, 0, 0x61}}},
         {"3 char U+00e9", {{3, InputEvent::kCharacter, 0, 0, 0xE9}}},
         {"3 char U+1F600", {{3, InputEvent::kCharacter, 0, 0, 0x1F600}}},

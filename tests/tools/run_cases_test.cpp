@@ -83,7 +83,8 @@ TEST(RunSeed, DecidesTheScriptsRandomNumbers) {
     fs::copy(kGames / "_common", game, copy);
     fs::copy(kGames / "random_seed/data", game / "data", copy);
     const auto draws = [&](const std::string& options) {
-        const tooltest::ToolResult result = tooltest::runTool(game, "run --steps 30 " + options + " .");
+        const tooltest::ToolResult result =
+            tooltest::runTool(game, "run --steps 30 " + options + " .");
         EXPECT_EQ(result.status, 0) << options << '\n' << result.err;
         return result.out;
     };
@@ -99,7 +100,8 @@ TEST(RunSeed, DecidesTheScriptsRandomNumbers) {
         EXPECT_NE(out, unseeded) << other;
     }
     for (const char* bad : {"--seed", "--seed -1", "--seed 1e3", "--seed 9223372036854775808"}) {
-        const tooltest::ToolResult result = tooltest::runTool(game, std::string("run ") + bad + " .");
+        const tooltest::ToolResult result =
+            tooltest::runTool(game, std::string("run ") + bad + " .");
         EXPECT_EQ(result.status, 2) << bad;
         EXPECT_NE(result.err.find("--seed needs a count of 0 or more"), std::string::npos) << bad;
     }
