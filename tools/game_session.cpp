@@ -64,7 +64,7 @@ KWindowMessage keyMessage(const KWindow& window, int32_t code, bool down) {
     }
     const bool* held = window.input.keys;
     if (held[kLeftAlt] || held[kRightAlt]) flags |= 1u << 29;
-    if (!down) flags |= 3u << 30;                 // was down, goes up
+    if (!down) flags |= 3u << 30;  // it was down and goes up
     message.lParam = int32_t(flags);
     return message;
 }
@@ -101,31 +101,37 @@ void deliverMessages(GameSession& session, KWindow* window) {
 
 // ---- Frames ----
 
-// The next frame's lines into the window's input sample and the message queue.
+// The pointer moves to the event's position, with its button change.
+void applyPointerEvent(KInputSample& input, const InputEvent& event) {
+    input.x = event.x;
+    input.y = event.y;
+    switch (event.kind) {
+        case InputEvent::kPress:
+        case InputEvent::kRelease:
+            input.buttons[0] = event.kind == InputEvent::kPress;
+            break;
+        case InputEvent::kRightPress:
+        case InputEvent::kRightRelease:
+            input.buttons[1] = event.kind == InputEvent::kRightPress;
+            break;
+        default:
+            break;
+    }
+}
+
+// The next frame's lines into the window's input sample, the message queue and
+// the foreground.
 void advanceFrame(GameSession& session) {
     ++session.frame;
     KWindow& window = *session.game->window;
     window.inputFromDisplay = false;
-    KInputSample& input = window.input;
     const auto [first, last] = session.events.equal_range(session.frame);
     for (auto it = first; it != last; ++it) {
         const InputEvent& event = it->second;
         switch (event.kind) {
-            case InputEvent::kMove:
-            case InputEvent::kPress:
-            case InputEvent::kRelease:
-            case InputEvent::kRightPress:
-            case InputEvent::kRightRelease:
-                input.x = event.x;
-                input.y = event.y;
-                if (event.kind == InputEvent::kPress) input.buttons[0] = true;
-                if (event.kind == InputEvent::kRelease) input.buttons[0] = false;
-                if (event.kind == InputEvent::kRightPress) input.buttons[1] = true;
-                if (event.kind == InputEvent::kRightRelease) input.buttons[1] = false;
-                break;
             case InputEvent::kKeyDown:
             case InputEvent::kKeyUp:
-                input.keys[event.code] = event.kind == InputEvent::kKeyDown;
+                window.input.keys[event.code] = event.kind == InputEvent::kKeyDown;
                 queueKey(session, window, event.code, event.kind == InputEvent::kKeyDown);
                 break;
             case InputEvent::kCharacter:
@@ -134,6 +140,9 @@ void advanceFrame(GameSession& session) {
             case InputEvent::kFocusOut:
             case InputEvent::kFocusIn:
                 session.foreground = event.kind == InputEvent::kFocusIn;
+                break;
+            default:
+                applyPointerEvent(window.input, event);
                 break;
         }
     }
