@@ -1,35 +1,28 @@
-// Input scripts and the game loop of the commands that play a game folder.
+// The game loop of the commands that play a game folder: each frame's input
+// lines become the window's input sample and keyboard messages, and the window
+// is in front or behind as the lines say.
+//
+// The session's window backend sits in front of the display's (headless or
+// SDL): the display still opens, draws and shows the window, while the pump
+// hands the window the input's keyboard messages, the foreground is the
+// input's, and the background wait lets the input's frames pass instead of
+// blocking on the display.
 #include "game_session.h"
 
-#include <cerrno>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include <type_traits>
 
+#include "engine/key_codes.h"
 #include "engine/kwindow.h"
 #include "game/hogame.h"
 #include "game/startup.h"
 #include "scene/world.h"
 #include "script/startup_names.h"
-#include "tool_command.h"
 
 namespace {
 
-struct InputWord {
-    const char* word;
-    InputEvent::Kind kind;
-    bool releaseNextFrame;
-};
-
-constexpr InputWord kInputWords[] = {
-    {"click", InputEvent::kPress, true},
-    {"press", InputEvent::kPress, false},
-    {"release", InputEvent::kRelease, false},
-    {"move", InputEvent::kMove, false},
-};
+// ---- Output ----
 
 void writeOutputLine(const std::string& line, bool isError, void* user) {
     if (isError) ++static_cast<GameSession*>(user)->errors;
@@ -46,120 +39,197 @@ void attachToWorld(HoWorld* world, void* user) {
     auto* session = static_cast<GameSession*>(user);
     world->setScriptOutput(writeOutputLine, session);
     if (session->trace) world->setTraceOutput(writeTraceLine, session);
+    if (session->seed) world->runtime()->random.seed(*session->seed);
 }
 
-void applyFrameInput(int64_t frame, void* user) {
-    auto* session = static_cast<GameSession*>(user);
-    session->frame = frame + 1;
-    KWindow& window = *session->game->window;
+// ---- Keyboard messages ----
+
+// The engine key codes of the alt keys, whose state a key message carries.
+constexpr int32_t kLeftAlt = 78, kRightAlt = 79;
+
+// A key message as the display layer sends one for engine key `code`: the
+// side-less virtual key of a modifier, the key's scan code and the flags.
+KWindowMessage keyMessage(const KWindow& window, int32_t code, bool down) {
+    const int32_t virtualKey = virtualKeyOfEngineKey(code);
+    KWindowMessage message;
+    message.message = down ? K_MSG_KEY_DOWN : K_MSG_KEY_UP;
+    message.virtualKey = messageVirtualKey(virtualKey);
+    uint32_t flags = 1;  // repeat count
+    int32_t count = 0;
+    const KScancodeKey* keys = scancodeKeys(&count);
+    for (int32_t i = 0; i < count; ++i) {
+        if (keys[i].virtualKey != virtualKey) continue;
+        flags |= uint32_t(keys[i].scanCode) << 16 | uint32_t(keys[i].extended) << 24;
+        break;
+    }
+    const bool* held = window.input.keys;
+    if (held[kLeftAlt] || held[kRightAlt]) flags |= 1u << 29;
+    if (!down) flags |= 3u << 30;  // it was down and goes up
+    message.lParam = int32_t(flags);
+    return message;
+}
+
+KWindowMessage characterMessage(uint32_t character, int32_t lParam) {
+    KWindowMessage message;
+    message.message = K_MSG_CHAR;
+    message.character = character;
+    message.lParam = lParam;
+    return message;
+}
+
+// The messages of a key going down or up; backspace, tab, enter and escape also
+// type their control character, as a keyboard does.
+void queueKey(GameSession& session, const KWindow& window, int32_t code, bool down) {
+    const KWindowMessage key = keyMessage(window, code, down);
+    session.messages.push_back(key);
+    const uint32_t character = down ? controlCharacterOfKey(key.virtualKey) : 0;
+    if (character != 0) session.messages.push_back(characterMessage(character, key.lParam));
+}
+
+// Messages carry the cursor's client position, as the display's do.
+void deliverMessages(GameSession& session, KWindow* window) {
+    std::vector<KWindowMessage> messages;
+    messages.swap(session.messages);
+    const int32_t x = clientCursorX(window->cursorMapping, int32_t(window->input.x));
+    const int32_t y = clientCursorY(window->cursorMapping, int32_t(window->input.y));
+    for (KWindowMessage& message : messages) {
+        message.clientX = x;
+        message.clientY = y;
+        window->windowProc(message);
+    }
+}
+
+// ---- Frames ----
+
+// The pointer moves to the event's position, with its button change.
+void applyPointerEvent(KInputSample& input, const InputEvent& event) {
+    input.x = event.x;
+    input.y = event.y;
+    switch (event.kind) {
+        case InputEvent::kPress:
+        case InputEvent::kRelease:
+            input.buttons[0] = event.kind == InputEvent::kPress;
+            break;
+        case InputEvent::kRightPress:
+        case InputEvent::kRightRelease:
+            input.buttons[1] = event.kind == InputEvent::kRightPress;
+            break;
+        default:
+            break;
+    }
+}
+
+// The next frame's lines into the window's input sample, the message queue and
+// the foreground.
+void advanceFrame(GameSession& session) {
+    ++session.frame;
+    KWindow& window = *session.game->window;
     window.inputFromDisplay = false;
-    KInputSample& input = window.input;
-    const auto [first, last] = session->events.equal_range(session->frame);
+    const auto [first, last] = session.events.equal_range(session.frame);
     for (auto it = first; it != last; ++it) {
         const InputEvent& event = it->second;
-        input.x = event.x;
-        input.y = event.y;
-        if (event.kind == InputEvent::kPress) input.buttons[0] = true;
-        if (event.kind == InputEvent::kRelease) input.buttons[0] = false;
-    }
-}
-
-// A click also releases in the frame after its own, which must still be counted.
-constexpr int64_t kLastFrame = INT64_MAX - 1;
-// The pointer may leave the screen, but a position this far off stays far from
-// the limits of the integer arithmetic it meets once sampled.
-constexpr int32_t kCoordinateLimit = 1000000;
-
-// A decimal number as the stream reads one: an optional sign, digits with an
-// optional point (at least one digit), an optional exponent.
-bool isDecimalNumber(const std::string& word) {
-    size_t i = word.size() > 0 && (word[0] == '+' || word[0] == '-') ? 1 : 0;
-    const auto digits = [&] {
-        const size_t from = i;
-        while (i < word.size() && word[i] >= '0' && word[i] <= '9') ++i;
-        return i - from;
-    };
-    size_t mantissa = digits();
-    if (i < word.size() && word[i] == '.') {
-        ++i;
-        mantissa += digits();
-    }
-    if (mantissa == 0) return false;
-    if (i < word.size() && (word[i] == 'e' || word[i] == 'E')) {
-        ++i;
-        if (i < word.size() && (word[i] == '+' || word[i] == '-')) ++i;
-        if (digits() == 0) return false;
-    }
-    return i == word.size();
-}
-
-// One line's frame, action and coordinates into `events`; the reason when the
-// line is refused.
-std::string readInputLine(const std::string& first, std::istringstream& words,
-                          InputScript* events) {
-    const std::string malformed = "expected 'FRAME click|press|release|move X Y'";
-    std::string action, xWord, yWord, rest;
-    char* end = nullptr;
-    errno = 0;
-    const long long frame = std::strtoll(first.c_str(), &end, 10);
-    const bool frameOverflows = errno == ERANGE;
-    if (*end != '\0' || !(words >> action >> xWord >> yWord) || (words >> rest)) return malformed;
-    const InputWord* known = nullptr;
-    for (const InputWord& entry : kInputWords) {
-        if (action == entry.word) known = &entry;
-    }
-    if (known == nullptr || !isDecimalNumber(xWord) || !isDecimalNumber(yWord)) return malformed;
-    if (frameOverflows || frame < 1 || frame > kLastFrame) {
-        return "frame " + first + " is out of range (1 to " + std::to_string(kLastFrame) + ")";
-    }
-    float position[2] = {};
-    const std::string* coordinateWords[2] = {&xWord, &yWord};
-    for (int i = 0; i < 2; ++i) {
-        position[i] = std::strtof(coordinateWords[i]->c_str(), nullptr);
-        if (!(std::fabs(position[i]) <= float(kCoordinateLimit))) {
-            return std::string(i == 0 ? "X " : "Y ") + *coordinateWords[i] +
-                   " is out of range (-" + std::to_string(kCoordinateLimit) + " to " +
-                   std::to_string(kCoordinateLimit) + ")";
+        switch (event.kind) {
+            case InputEvent::kKeyDown:
+            case InputEvent::kKeyUp:
+                window.input.keys[event.code] = event.kind == InputEvent::kKeyDown;
+                queueKey(session, window, event.code, event.kind == InputEvent::kKeyDown);
+                break;
+            case InputEvent::kCharacter:
+                session.messages.push_back(characterMessage(uint32_t(event.code), 1));
+                break;
+            case InputEvent::kFocusOut:
+            case InputEvent::kFocusIn:
+                session.foreground = event.kind == InputEvent::kFocusIn;
+                break;
+            default:
+                applyPointerEvent(window.input, event);
+                break;
         }
     }
-    events->emplace(frame, InputEvent{known->kind, position[0], position[1]});
-    if (known->releaseNextFrame) {
-        events->emplace(frame + 1, InputEvent{InputEvent::kRelease, position[0], position[1]});
+}
+
+// Whether the window is in front once the lines of `frame` have been played.
+bool inFrontAfter(const GameSession& session, int64_t frame) {
+    bool front = session.foreground;
+    const auto [first, last] = session.events.equal_range(frame);
+    for (auto it = first; it != last; ++it) {
+        if (it->second.kind == InputEvent::kFocusOut) front = false;
+        if (it->second.kind == InputEvent::kFocusIn) front = true;
     }
-    return {};
+    return front;
+}
+
+void startFrame(int64_t, void* user) { advanceFrame(*static_cast<GameSession*>(user)); }
+
+// ---- The session's window backend ----
+
+// The display's table with the entries the session takes over. The window knows
+// only its table, so the session is found from it: the table is the first
+// member of this standard-layout record.
+struct SessionBackend {
+    KWindowBackend table;
+    const KWindowBackend* display;
+    GameSession* session;
+};
+static_assert(std::is_standard_layout_v<SessionBackend>);
+
+const SessionBackend& sessionBackendOf(const KWindow* window) {
+    return *reinterpret_cast<const SessionBackend*>(&window->backend());
+}
+
+void pumpSession(KWindow* window) {
+    const SessionBackend& backend = sessionBackendOf(window);
+    backend.display->pump(window);
+    deliverMessages(*backend.session, window);
+}
+
+bool sessionInFront(KWindow* window) { return sessionBackendOf(window).session->foreground; }
+
+// The background wait of a playing game. Instead of blocking until the display
+// sends something, each call lets one frame of the input pass; frames spent
+// here are no passes of the game's loop, so they come off its frame limit. The
+// wait ends when the next frame brings the window to the front (that frame is
+// then the loop's next pass, whose pump sees the activation), or when the run's
+// frames are spent.
+void waitInSession(KWindow* window) {
+    const SessionBackend& backend = sessionBackendOf(window);
+    GameSession& session = *backend.session;
+    backend.display->pump(window);
+    if (window->quit()) return;
+    if (session.frame >= session.lastFrame) {
+        window->requestQuit();
+        return;
+    }
+    if (inFrontAfter(session, session.frame + 1)) {
+        session.foreground = true;
+        return;
+    }
+    advanceFrame(session);
+    --session.game->frameLimit;
+    deliverMessages(session, window);
 }
 
 }  // namespace
 
-bool readInputScript(const std::string& path, InputScript* events, std::string* error) {
-    std::vector<uint8_t> bytes;
-    if (!readFileWhole(path, kMaxInputFileBytes, "an input file", &bytes, error)) return false;
-    std::istringstream in(std::string(bytes.begin(), bytes.end()));
-    std::string line;
-    for (int32_t number = 1; std::getline(in, line); ++number) {
-        std::istringstream words(line);
-        std::string first;
-        if (!(words >> first) || first[0] == '#') continue;
-        const std::string reason = readInputLine(first, words, events);
-        if (!reason.empty()) {
-            *error = path + ", line " + std::to_string(number) + ": " + reason;
-            return false;
-        }
-    }
-    return true;
-}
-
 void playGameSession(GameSession& session, HoGame& game, int64_t frames, double frameTime) {
     registerStartupNames();
     session.game = &game;
+    session.lastFrame = frames;
+    const KWindowBackend* display = game.windowBackend;
+    SessionBackend backend{*display, display, &session};
+    backend.table.pump = pumpSession;
+    backend.table.isForeground = sessionInFront;
+    backend.table.waitForMessage = waitInSession;
+    game.windowBackend = &backend.table;
     game.frameLimit = frames;
     game.fixedFrameTime = frameTime;
-    game.frameHook = applyFrameInput;
+    game.frameHook = startFrame;
     game.frameHookUser = &session;
     game.worldHook = attachToWorld;
     game.worldHookUser = &session;
     fillSplashSlots(game);
     readLanguageAndTitle(game);
     game.run();
+    game.windowBackend = display;
     std::fflush(stdout);
 }

@@ -1,48 +1,53 @@
-// What the subcommands that play a game folder share: input scripts (one input
-// event per line, frames counted from 1), printing the scripts' output, and the
-// game object set up as the game's entry sets it up.
+// What the subcommands that play a game folder share: the input script played
+// frame by frame, printing the scripts' output, and the game object set up as
+// the game's entry sets it up.
 #pragma once
 
 #include <cstdint>
-#include <map>
+#include <optional>
 #include <string>
+#include <vector>
+
+#include "engine/kwindow.h"
+#include "input_script.h"
 
 class HoGame;
-struct KInputSample;
-
-// The lines of an input FILE, for the commands' help texts.
-#define LUMINDRA_INPUT_FILE_HELP                                                    \
-    "FILE holds input, one event per line, frames counted from 1:\n"                \
-    "  FRAME click X Y     left button down in FRAME, up in the next frame\n"       \
-    "  FRAME press X Y     left button down from FRAME on\n"                        \
-    "  FRAME release X Y   left button up from FRAME on\n"                          \
-    "  FRAME move X Y      the pointer moves to X Y (logical pixels, 1280x768)\n"   \
-    "FRAME is at most 9223372036854775806, X and Y lie within -1000000..1000000.\n" \
-    "Empty lines and lines starting with # are skipped.\n"
-
-// What one frame's input does to the sampled state.
-struct InputEvent {
-    enum Kind { kMove, kPress, kRelease };
-    Kind kind;
-    float x, y;
-};
-
-using InputScript = std::multimap<int64_t, InputEvent>;
-
-// Reads FILE into events by frame; false with `error` set on a bad line.
-bool readInputScript(const std::string& path, InputScript* events, std::string* error);
 
 // A game played by a tool: its input, its output and where it is.
 struct GameSession {
     HoGame* game = nullptr;
     InputScript events;
     bool trace = false;
-    int64_t frame = 0;  // the frame being played, counted from 1
+    // The seed of the script random generator of every world the run creates (a
+    // restart creates a new one); absent: the generator's standard seed, as in
+    // the game.
+    std::optional<uint32_t> seed;
+    int64_t frame = 0;      // the frame being played, counted from 1
+    int64_t lastFrame = 0;  // the run's last frame
+    // Whether the window is in front, as the input puts it: until a focus-out.
+    bool foreground = true;
     int32_t errors = 0;  // script errors printed
+    // Keyboard messages of the current frame, handed to the window at its next
+    // pump.
+    std::vector<KWindowMessage> messages;
 };
+
+// The --seed option of the commands' help texts.
+#define LUMINDRA_SEED_HELP                                                          \
+    "--seed N starts the scripts' random generator (the MT19937 behind\n"          \
+    "set_random) of every world of the run from N modulo 4294967296 (2^32): N\n"  \
+    "and N + 4294967296 draw alike. Without it the generator starts from its\n"  \
+    "standard seed 5489, as in the game.\n"
+
+// The seed a tool's "--seed N" gives the generator: N modulo 2^32, the width of
+// the generator's seed (so N and N + 4294967296 seed alike).
+inline uint32_t scriptSeedOf(int64_t count) { return uint32_t(uint64_t(count)); }
 
 // Plays the game folder that is the current data path for `frames` frames of
 // `frameTime` milliseconds each, with the session's input and every print line,
 // script error (and with `trace` every flow event) on standard output. `game`
-// has its window backend set; its hooks are the session's.
+// has the backend of its display set; the session puts its own in front of it
+// for the run (the input decides the keyboard, the pointer and the foreground),
+// and its hooks are the session's. Frames the window spends waiting in the
+// background count as frames of the run.
 void playGameSession(GameSession& session, HoGame& game, int64_t frames, double frameTime);

@@ -1,6 +1,8 @@
 // The "run" subcommand: plays a game folder headless, as the game runs (splash
 // and loading stages included), with a fixed frame time and input read from a
 // file, printing what the scripts print and report.
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,12 +15,13 @@
 namespace {
 
 const char kRunHelp[] =
-    "usage: lumindra-tools run [--steps N] [--input FILE] [--trace] GAME_DIR\n\n"
+    "usage: lumindra-tools run [--steps N] [--input FILE] [--seed N] [--trace] GAME_DIR\n\n"
     "Runs the game in GAME_DIR (its data/ folder, and data.pak when present)\n"
     "without a display, as the game runs: splash screens, loading stages, then\n"
     "play, for N frames (default 1000) of exactly 10 ms each (one logic step per\n"
     "frame once playing).\n"
     LUMINDRA_INPUT_FILE_HELP
+    LUMINDRA_SEED_HELP
     "Prints every print line and script error in order; with --trace also one\n"
     "line per flow event, \"# FRAME event\": stage changes, play-scene switches,\n"
     "scenes opened and closed in slots, scene signals raised, restart and quit.\n"
@@ -31,6 +34,7 @@ constexpr double kFrameMs = 10.0;
 struct RunArgs {
     int64_t frames = kDefaultFrames;
     std::string inputPath;
+    std::optional<uint32_t> seed;
     bool trace = false;
     bool help = false;
     std::vector<std::string> positional;
@@ -52,6 +56,12 @@ RunArgs parseRunArgs(const std::vector<std::string>& args) {
         } else if (word == "--input") {
             if (i + 1 >= args.size()) parsed.error = "--input needs a file";
             else parsed.inputPath = args[++i];
+        } else if (word == "--seed") {
+            int64_t seed = 0;
+            if (i + 1 >= args.size() || !parseCount(args[++i], &seed)) {
+                parsed.error = "--seed needs a count of 0 or more";
+            }
+            parsed.seed = scriptSeedOf(seed);
         } else if (word.size() > 1 && word[0] == '-') {
             parsed.error = "unknown option '" + word + "'";
         } else {
@@ -84,6 +94,7 @@ int runGame(const std::vector<std::string>& args) {
     if (int status = checkToolArgs("run", kRunHelp, parsed, 1); status >= 0) return status;
     GameSession session;
     session.trace = parsed.trace;
+    session.seed = parsed.seed;
     std::string error;
     if (!parsed.inputPath.empty() && !readInputScript(parsed.inputPath, &session.events, &error)) {
         printToolError("run", error);

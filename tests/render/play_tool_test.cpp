@@ -1,8 +1,11 @@
 // The game in a real window: `lumindra-tools play` draws a small game's splash
-// screen and drawn pointer and writes the last frame as a PNG, and the game
-// executable opens its window, runs its loop and closes cleanly.
+// screen and drawn pointer and writes the frames asked for as PNG files, and the
+// game executable opens its window, runs its loop and closes cleanly.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -45,6 +48,17 @@ protected:
     }
     void TearDown() override { fs::remove_all(folder); }
 
+    // Runs `play ARGS .` in the game folder; the exit status, standard error in
+    // `err`.
+    int play(const std::string& args, std::string* err) {
+        const std::string command = "cd '" + folder.string() + "' && " + childEnvironment() + "'" +
+                                    LUMINDRA_TOOLS_EXE + "' play " + args +
+                                    " . >/dev/null 2>stderr.txt";
+        const int raw = std::system(command.c_str());
+        *err = tooltest::readAll(folder / "stderr.txt");
+        return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    }
+
     fs::path folder;
 };
 
@@ -70,6 +84,60 @@ TEST_F(PlayToolTest, WritesTheLastFrameWithTheSplashAndTheDrawnPointer) {
     EXPECT_EQ(pixelAt(image, 107, 107), 0x0000FFu);  // ... to (107, 107)
     EXPECT_EQ(pixelAt(image, 91, 100), 0xFF0000u);
     EXPECT_EQ(pixelAt(image, 108, 100), 0xFF0000u);
+}
+
+uint32_t redAt(const imagetest::Decoded& image, int x, int y) {
+    return pixelAt(image, x, y) >> 16;
+}
+
+TEST_F(PlayToolTest, WritesEachFrameAskedFor) {
+    // The splash image fades in over the first 100 ticks of its showing; the
+    // drawn pointer shows once it has, and moves in frame 130.
+    tooltest::writeAll(folder / "input.txt", "1 move 100 100\n130 move 300 300\n");
+    std::string err;
+    ASSERT_EQ(play("--frames 150 --input input.txt --shot 60 fading.png --shot 129 before.png "
+                   "--shot 130 moved.png --shot 130 again.png --screenshot last.png",
+                   &err),
+              0)
+        << err;
+    const imagetest::Decoded fading = decodeFile(folder / "fading.png");
+    ASSERT_TRUE(fading.ok);
+    EXPECT_GT(redAt(fading, 640, 400), 0u);
+    EXPECT_LT(redAt(fading, 640, 400), 255u);
+    struct Expected {
+        const char* file;
+        int pointerX, pointerY;
+    } const shots[] = {
+        {"before.png", 100, 100}, {"moved.png", 300, 300}, {"again.png", 300, 300},
+        {"last.png", 300, 300}};
+    for (const Expected& shot : shots) {
+        SCOPED_TRACE(shot.file);
+        const imagetest::Decoded image = decodeFile(folder / shot.file);
+        ASSERT_TRUE(image.ok);
+        ASSERT_EQ(image.info.width, 1280u);
+        ASSERT_EQ(image.info.height, 768u);
+        EXPECT_EQ(pixelAt(image, 640, 400), 0xFF0000u);
+        EXPECT_EQ(pixelAt(image, shot.pointerX, shot.pointerY), 0x0000FFu);
+        const int other = shot.pointerX == 100 ? 300 : 100;
+        EXPECT_EQ(pixelAt(image, other, other), 0xFF0000u);
+    }
+}
+
+TEST_F(PlayToolTest, WritesNoFrameSpentInTheBackground) {
+    // The game plays from frame 411 on; in the background it waits, in a real
+    // window as headless, until the input brings it back.
+    tooltest::writeAll(folder / "input.txt", "450 focus-out\n500 focus-in\n");
+    std::string err;
+    EXPECT_EQ(play("--frames 520 --input input.txt --shot 449 front.png --shot 470 back.png "
+                   "--shot 520 again.png",
+                   &err),
+              2);
+    EXPECT_EQ(err,
+              "lumindra-tools play: frame 470 was not drawn (the window was in the "
+              "background); back.png was not written\n");
+    EXPECT_TRUE(decodeFile(folder / "front.png").ok);
+    EXPECT_TRUE(decodeFile(folder / "again.png").ok);
+    EXPECT_FALSE(fs::exists(folder / "back.png"));
 }
 
 TEST(GameWindow, OpensItsWindowRunsItsLoopAndCleansUp) {

@@ -33,6 +33,12 @@ TEST_F(PlayTool, RefusesBadArguments) {
         {"--screenshot", "--screenshot needs a file"},
         {"--frames 5 --input missing.txt .", "cannot read 'missing.txt'"},
         {"--fps 5 .", "unknown option '--fps'"},
+        {"--seed -1 .", "--seed needs a count of 0 or more"},
+        {"--shot 5", "--shot needs a frame and a file"},
+        {"--shot 0 a.png .", "--shot needs a frame of 1 or more"},
+        {"--shot x a.png .", "--shot needs a frame of 1 or more"},
+        {"--shot 151 a.png --frames 150 .", "--shot frame 151 is beyond the last frame (150)"},
+        {"--shot 1001 a.png .", "--shot frame 1001 is beyond the last frame (1000)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);

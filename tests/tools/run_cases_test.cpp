@@ -71,3 +71,39 @@ TEST(DemoGame, TellsItsWholeTourWithoutErrors) {
               readAll(fs::path(LUMINDRA_TEST_DATA) / "games/demo.expected"))
         << result.err;
 }
+
+// The random_seed game prints three draws of set_random in each of its two
+// worlds: --seed decides them, modulo 2^32, and without it they are those of
+// the generator's standard seed, as in the game.
+TEST(RunSeed, DecidesTheScriptsRandomNumbers) {
+    const fs::path game = tooltest::processFolder("run_seed");
+    fs::remove_all(game);
+    fs::create_directories(game);
+    const auto copy = fs::copy_options::recursive | fs::copy_options::overwrite_existing;
+    fs::copy(kGames / "_common", game, copy);
+    fs::copy(kGames / "random_seed/data", game / "data", copy);
+    const auto draws = [&](const std::string& options) {
+        const tooltest::ToolResult result =
+            tooltest::runTool(game, "run --steps 30 " + options + " .");
+        EXPECT_EQ(result.status, 0) << options << '\n' << result.err;
+        return result.out;
+    };
+    const std::string seven = draws("--seed 7");
+    EXPECT_EQ(draws("--seed 7"), seven);
+    EXPECT_EQ(draws("--seed 4294967303"), seven);  // 7 + 2^32
+    const std::string unseeded = draws("");
+    EXPECT_EQ(draws("--seed 5489"), unseeded);
+    EXPECT_NE(unseeded, seven);
+    for (const char* other : {"--seed 8", "--seed 0", "--seed 9223372036854775807"}) {
+        const std::string out = draws(other);
+        EXPECT_NE(out, seven) << other;
+        EXPECT_NE(out, unseeded) << other;
+    }
+    for (const char* bad : {"--seed", "--seed -1", "--seed 1e3", "--seed 9223372036854775808"}) {
+        const tooltest::ToolResult result =
+            tooltest::runTool(game, std::string("run ") + bad + " .");
+        EXPECT_EQ(result.status, 2) << bad;
+        EXPECT_NE(result.err.find("--seed needs a count of 0 or more"), std::string::npos) << bad;
+    }
+    fs::remove_all(game);
+}
