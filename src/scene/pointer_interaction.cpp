@@ -473,9 +473,8 @@ HoSymbol* HoWorldPointer::hoverPointerName() const {
     const PointerNames& n = names();
     const auto nameOf = [](const HoElement* element, HoSymbol* fallback) {
         for (const HoTask* task = element->handlerTask; task != nullptr; task = task->parent) {
-            if (task->pointer.type == HoValueType::string && task->pointer.object != nullptr) {
-                return static_cast<HoSymbol*>(task->pointer.object);
-            }
+            HoSymbol* name = symbolOf(&task->pointer);
+            if (name != nullptr && name->length > 0) return name;
         }
         return fallback;
     };
