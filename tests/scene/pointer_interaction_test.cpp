@@ -45,7 +45,8 @@ constexpr const char* kHallScene =
     "O lock\nD 40 40\nX 1\nK 200\nY 1\nK 250\n"
     "O dragger\nD 60 60\nX 1\nK -500\nY 1\nK 250\n"
     "O hoverbox\nD 60 60\nX 1\nK 500\nY 1\nK 250\n"
-    "O door\nD 60 60\nX 1\nK 500\nY 1\nK -300\n";
+    "O door\nD 60 60\nX 1\nK 500\nY 1\nK -300\n"
+    "O shelf\nD 60 60\nX 1\nK -500\nY 1\nK -300\n";
 
 constexpr const char* kHallScript = R"(
 init {
@@ -63,6 +64,8 @@ init {
     enable @drag_task
     enable @hover_task
     enable @door_way
+    enable @shelf_first
+    enable @shelf_second
 }
 action near_task "" $near { do { print near } }
 action far_task "" $far { do { print far } }
@@ -84,6 +87,8 @@ action hover_task look $hoverbox {
     do { print hoverbox }
 }
 action door_way way $door +cellar { do { print way } }
+action shelf_first "" $shelf { do { print shelf first } }
+action shelf_second "" $shelf { do { print shelf second } }
 on !take_key_1 { take $key 1 }
 on !take_key_0 { take $key 0.4 }
 on !take_coin { take $coin 0.6 }
@@ -112,6 +117,7 @@ constexpr HoPoint kLock{840, 634};
 constexpr HoPoint kDragger{140, 634};
 constexpr HoPoint kHoverbox{1140, 634};
 constexpr HoPoint kDoor{1140, 84};
+constexpr HoPoint kShelf{140, 84};
 
 class PointerInteractionTest : public ::testing::Test {
 protected:
@@ -171,6 +177,7 @@ protected:
         return lines;
     }
     Lines fire(const char* signal) { return w.fire(hall, signal); }
+    static void complete(HoTask* task) { setTaskState(task, HO_TASK_COMPLETED); }
     void take(const char* name) { world().pointer().takeObject(element(name)->self, 1); }
     // Keeps the game waiting in the next step.
     void busy() { world().flow().addBusy(hall, "ANIMATE", hall->name, nullptr, nullptr); }
@@ -310,9 +317,33 @@ TEST_F(PointerInteractionTest, ForcedTasksAndBlockersGateTheClick) {
     *task("near_task")->properties.findProperty(intern("is_forced_task"), true) = numberValue(1);
     EXPECT_EQ(click(kNear), Lines{"near"});
     global("forced_task") = kNoneValue;
-    // A blocker that is still enabled holds the task back.
+    // A blocker that is still enabled holds the task back, also where another
+    // task of the same element is clicked.
     task("near_task")->blocker = task("twin_a_task")->asValue;
     EXPECT_EQ(click(kNear), Lines{"far"});
+    EXPECT_EQ(click(kShelf), Lines{"shelf first"});
+    task("shelf_first")->blocker = task("twin_a_task")->asValue;
+    EXPECT_EQ(click(kShelf), Lines{"shelf second"});
+    complete(task("twin_a_task"));
+    EXPECT_EQ(click(kShelf), Lines{"shelf first"});
+}
+
+// A menu opened in an overlay slot over the play scene takes the pointer.
+TEST_F(PointerInteractionTest, AMenuOverThePlaySceneTakesThePointer) {
+    HoScene* menu = world().createScene(HoSceneSetup{"data/_interface/menu", "menu"});
+    readSceneText(menu, menu, "O button\nD 100 100\nX 1\nK -400\nY 1\nK -200\n", "menu.scene",
+                  true);
+    for (HoElement* e : menu->elements) menu->updateOrder.push_back(e);
+    menu->loaded = true;
+    prepareScene(menu);
+    w.run(menu, "init { enable @press }\naction press \"\" $button { do { print button } }\n");
+    menu->variable(HO_SV_LAYER) = numberValue(2);
+    world().flow().openScene(menu);
+    for (int i = 0; i < 100 && world().flow().zoomSlots()[2].level < 1; ++i) step();
+    step();
+    ASSERT_EQ(world().flow().activeScene(), menu);
+    EXPECT_EQ(click(kNear), Lines{"button"});
+    EXPECT_EQ(click(kTwins), Lines{"dummy"});  // the hall's tasks wait under the menu
 }
 
 TEST_F(PointerInteractionTest, TheTakenObjectFollowsThePointer) {
