@@ -286,7 +286,8 @@ void HoWorldPointer::hitSearch(HoScene* scene, bool* found) {
 // Whether the event of the element's handler task happened in this step.
 bool HoWorldPointer::fires(const HoElement* element) const {
     const HoTask* task = element->handlerTask;
-    const HoSymbol* type = task != nullptr && task->info != nullptr ? task->info->clickType : nullptr;
+    const HoSymbol* type =
+        task != nullptr && task->info != nullptr ? task->info->clickType : nullptr;
     const PointerNames& n = names();
     if (type == n.press) return state_.pressed[kLeft];
     if (type == n.release) return state_.released[kLeft];
@@ -352,7 +353,8 @@ void HoWorldPointer::collectTask(HoTask* task, HoElement* element, const HoValue
             }
             element->markedUse = true;
             // With nothing taken a click or way of the element keeps the pointer.
-            if (taken || element->handlerTask == nullptr || !(element->markedClick || element->markedWay)) {
+            const bool clickOrWay = element->markedClick || element->markedWay;
+            if (taken || element->handlerTask == nullptr || !clickOrWay) {
                 element->handlerTask = task;
             }
         }

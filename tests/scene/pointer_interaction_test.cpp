@@ -146,6 +146,11 @@ protected:
 
     HoWorld& world() { return w.world; }
     HoElement* element(const char* name) { return hall->findElement(intern(name)); }
+    HoTask* task(const char* name) {
+        const HoValue* value =
+            findVariable(hall->script, HO_KIND_TASK, intern(name), nullptr, nullptr, false);
+        return value != nullptr ? static_cast<HoTask*>(value->object) : nullptr;
+    }
     const HoPointerState& pointer() { return world().pointer().state(); }
     HoValue& global(const char* name) {
         return *findVariable(world().runtime()->globalScript.get(), HO_KIND_PLAIN, intern(name),
@@ -300,18 +305,11 @@ TEST_F(PointerInteractionTest, WaysLeadToScenesThatAreNotBlocked) {
     EXPECT_EQ(click(kDoor), Lines{"way"});
     cellar->variable(HO_SV_IS_BLOCKED) = numberValue(1);
     EXPECT_EQ(click(kDoor), Lines{"dummy"});
-    HoTask* way = static_cast<HoTask*>(
-        findVariable(hall->script, HO_KIND_TASK, intern("door_way"), nullptr, nullptr, false)->object);
-    *way->properties.findProperty(intern("is_forced_task"), true) = numberValue(1);
+    *task("door_way")->properties.findProperty(intern("is_forced_task"), true) = numberValue(1);
     EXPECT_EQ(click(kDoor), Lines{"way"});
 }
 
 TEST_F(PointerInteractionTest, ForcedTasksAndBlockersGateTheClick) {
-    HoScript* script = hall->script;
-    const auto task = [script](const char* name) {
-        return static_cast<HoTask*>(
-            findVariable(script, HO_KIND_TASK, intern(name), nullptr, nullptr, false)->object);
-    };
     global("forced_task") = task("far_task")->asValue;
     EXPECT_EQ(click(kNear), Lines{"far"});  // near may not react: far behind it is hit
     *task("near_task")->properties.findProperty(intern("is_forced_task"), true) = numberValue(1);
