@@ -188,7 +188,8 @@ struct HoElement {
     HoValue hoverValue;
     HoElement* hoveredBy = nullptr;
     float hoverFactor = 0;
-    bool markedClick = false, markedWay = false, markedUse = false;
+    // Set by the pointer's collect pass for one step: what a task offers here.
+    bool markedClick = false, markedWay = false, markedUse = false, markedDrag = false;
     HoTask* handlerTask = nullptr;
     HoScene* portalScene = nullptr;
 

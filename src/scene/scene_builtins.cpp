@@ -7,6 +7,8 @@
 
 #include "scene/element_commands.h"
 #include "scene/flow_commands.h"
+#include "scene/pointer_commands.h"
+#include "scene/task_check.h"
 #include "script/builtins.h"
 #include "script/runtime.h"
 
@@ -42,6 +44,8 @@ static_assert(std::size(kSceneHookNames) == kSceneHookCount);
 bool installSceneBuiltins(HoScriptRuntime* runtime, const HoWorldClockCells& clock) {
     bool installed = installElementCommands(runtime);
     installed = installFlowCommands(runtime) && installed;
+    installed = installPointerCommands(runtime) && installed;
+    installTaskCheck(runtime);
     std::vector<HoBuiltinVariable> variables = {
         {"Tick", numberValue(0), clock.tick},
         {"Time", numberValue(0), clock.time},

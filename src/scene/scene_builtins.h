@@ -14,8 +14,9 @@ struct HoWorldClockCells {
     HoValue* initializing = nullptr;
 };
 
-// Installs the handlers of the element, animation, particle, sound and flow
-// commands and makes the world's built-in variables in the global script: Tick,
+// Installs the handlers of the element, animation, particle, sound, flow and
+// pointer commands and the per-task check of the pointer, and makes the world's
+// built-in variables in the global script: Tick,
 // Time and Initializing bound to `clock`, engine_speed (1), and as none the
 // values of the pointer, the music levels, and of the HUD, the inventory and the
 // hint engine that are still to come. Run once after registerBuiltins and
@@ -24,7 +25,8 @@ struct HoWorldClockCells {
 [[nodiscard]] bool installSceneBuiltins(HoScriptRuntime* runtime, const HoWorldClockCells& clock);
 
 // The hook functions of the global script that the scene layer calls when the
-// game's scripts define them, each looked up by name when its event happens.
+// game's scripts define them. The pointer looks its own up once the scripts are
+// compiled; the others are looked up by name when their event happens.
 enum class HoSceneHook {
     // The pointer code: a click that hits no task, a click while the game waits,
     // a carried item used where no task accepts it.

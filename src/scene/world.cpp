@@ -208,8 +208,8 @@ int32_t HoWorld::update(double averageFrameTime) {
 }
 
 // A logic step: each part's work in the order the step needs. The steps of the
-// layers still to come (video clocks, pointer handling, the HUD and inventory
-// steps, the display check, the sound player) go in their places below.
+// layers still to come (video clocks, the HUD and inventory steps, the display
+// check, the sound player) go in their places below.
 void HoWorld::step() {
     if (!input_.paused() && flow_.stepPendingSwitch()) frameTimingResetRequested_ = true;
     const auto running = [this] { return !input_.paused() && !flow_.switchPending(); };
@@ -223,9 +223,11 @@ void HoWorld::step() {
     pointer_.placeInScenes();
     if (running()) {
         flow_.busyIntoWaiting();
-        // Pointer handling runs here.
+        pointer_.pointerReset();
+        pointer_.pointerDispatch();
         flow_.runActiveScripts();
-        // Pointer follow-up, the HUD step and particle bursts run here.
+        pointer_.pointerFollowUp();
+        // The HUD step and particle bursts run here.
     }
     flow_.updateScenes();
     // The inventory step, the display check and the scene sound player run here.
@@ -262,6 +264,7 @@ void HoWorld::initializeScripts() {
         KSystem::logMessage("Game: installing the scene built-ins, FAILED");
     }
     flow_.bindVariables();
+    pointer_.bindVariables();
     engineSpeed_ = findVariable(runtime_->globalScript.get(), HO_KIND_PLAIN,
                                 intern("engine_speed"), nullptr, nullptr, false);
 }

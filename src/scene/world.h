@@ -4,7 +4,7 @@
 //
 // The world is made of owned parts, each with its own state: start-up (splash
 // and loading stages, restarts), flow (play scene, transitions, slots, busy
-// list), input (keyboard, mouse, foreground) and pointer. The world itself keeps
+// list), input (keyboard, mouse, foreground), pointer and HUD. The world itself keeps
 // the clock, the scripts and the scene store, and its step calls the parts in
 // the order of a logic step.
 //
@@ -29,6 +29,7 @@
 #include "scene/element_commands.h"
 #include "scene/scene.h"
 #include "scene/world_flow.h"
+#include "scene/world_hud.h"
 #include "scene/world_input.h"
 #include "scene/world_pointer.h"
 #include "scene/world_startup.h"
@@ -67,6 +68,7 @@ public:
     const HoWorldInput& input() const { return input_; }
     HoWorldPointer& pointer() { return pointer_; }
     const HoWorldPointer& pointer() const { return pointer_; }
+    HoWorldHud& hud() { return hud_; }
 
     // ---- The game clock ----
 
@@ -246,6 +248,7 @@ private:
     HoWorldFlow flow_{*this};
     HoWorldInput input_{*this};
     HoWorldPointer pointer_{*this};
+    HoWorldHud hud_{*this};
 
     double gameClock_ = 0;
     int32_t tickCount_ = 0;

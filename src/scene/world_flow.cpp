@@ -169,9 +169,12 @@ const HoScene* HoWorldFlow::activeSceneOfScripts() const {
                : nullptr;
 }
 
+HoScene* HoWorldFlow::activeScene() const { return const_cast<HoScene*>(activeSceneOfScripts()); }
+
 void HoWorldFlow::runActiveScripts() {
     activeScenes(&activeScratch_);
     const std::vector<HoScene*>& scenes = activeScratch_;
+    for (HoScene* scene : scenes) world_.pointer().endHovers(scene->script);
     for (HoScene* scene : scenes) stepScheduledCommands(scene->script);
     for (HoScene* scene : scenes) stepScheduledCalls(scene->script);
     const HoScene* active = activeSceneOfScripts();

@@ -75,9 +75,9 @@ public:
     void stepTransitionAndSlots();
     // The busy list of the last step into WAITING and Active_scene.
     void busyIntoWaiting();
-    // The script operations over the active scenes' scripts: scheduled commands,
-    // scheduled calls, signals (the play scene's own while a zoom zone or item
-    // scene is active) and the script update.
+    // The script operations over the active scenes' scripts: the pointer's
+    // hover-end dispatch, scheduled commands, scheduled calls, signals (the play
+    // scene's own while a zoom zone or item scene is active) and the script update.
     void runActiveScripts();
     // The update step of every scene that is shown (none while paused or
     // switching), and the pointers scene's always.
@@ -122,6 +122,9 @@ public:
 
     // The scenes whose scripts run in a step, in their order.
     void activeScenes(std::vector<HoScene*>* scenes) const;
+    // Active_scene: the scene the player acts on, set when the busy list became
+    // WAITING (null before the first step).
+    HoScene* activeScene() const;
 
     // ---- The busy list ----
 

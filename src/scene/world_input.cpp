@@ -58,3 +58,12 @@ bool HoWorldInput::consumeLeftPress() {
     state_.buttonPressed[0] = false;
     return true;
 }
+
+void HoWorldInput::takeButtonEdges(bool (&pressed)[2], bool (&released)[2]) {
+    for (int32_t b = 0; b < 2; ++b) {
+        pressed[b] = state_.buttonPressed[b];
+        released[b] = state_.buttonReleased[b];
+        state_.buttonPressed[b] = false;
+        state_.buttonReleased[b] = false;
+    }
+}

@@ -48,6 +48,9 @@ public:
     void clearInputEdges();
     // Consumes a left-button press; true when there was one.
     bool consumeLeftPress();
+    // Hands the press and release edges of both buttons to the pointer, which
+    // owns them for the rest of the step, and clears them here.
+    void takeButtonEdges(bool (&pressed)[2], bool (&released)[2]);
     const HoInputState& state() const { return state_; }
 
     // The game window's foreground state. `active` follows the window;

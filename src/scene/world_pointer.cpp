@@ -131,9 +131,10 @@ HoSymbol* HoWorldPointer::choosePointerName() {
             if (entry.name == name) return entry.name;
         }
     }
-    // What lies under the pointer (items, tasks' pointers) chooses among the
-    // rest once pointer interaction decides hovering; until then, "click".
-    return kClick;
+    // The inventory bar's takeable item, or else its hovered item, names the
+    // pointer before the scenes do ("look" for an item with an item scene, else
+    // "pick") once the bar exists.
+    return hoverPointerName();
 }
 
 void HoWorldPointer::showPointer(KWindow* window, const HoPointerDisplay& display) {

@@ -195,6 +195,8 @@ bool HoWorldStartup::compilationSlice() { return slice(compileScene, 2); }
 
 bool HoWorldStartup::initialiseScripts() {
     for (HoScene* scene : world_.scenes()) initializeScene(scene);
+    // The root functions the pointer calls exist once the root script is compiled.
+    world_.pointer().lookupRootFunctions();
     return true;
 }
 

@@ -6,6 +6,8 @@
 
 #include "scene/element_commands.h"
 #include "scene/flow_commands.h"
+#include "scene/pointer_commands.h"
+#include "scene/task_check.h"
 #include "scene/scene_builtins.h"
 #include "script/builtins.h"
 #include "script/compiler.h"
@@ -33,11 +35,13 @@ TEST_F(SceneBuiltinsTest, EveryInstallOfTheLayerSucceeds) {
     } installs[] = {
         {"element commands", installElementCommands},
         {"flow commands", installFlowCommands},
+        {"pointer commands", installPointerCommands},
     };
     for (const auto& entry : installs) EXPECT_TRUE(entry.install(&runtime)) << entry.what;
 
     HoValue tick = numberValue(7), time = numberValue(0.07f), initializing = numberValue(1);
     ASSERT_TRUE(installSceneBuiltins(&runtime, {&tick, &time, &initializing}));
+    EXPECT_EQ(runtime.checkTask, checkSceneTask);
     HoScript* global = runtime.globalScript.get();
     const auto variable = [global](const char* name) {
         return findVariable(global, HO_KIND_PLAIN, intern(name), nullptr, nullptr, false);

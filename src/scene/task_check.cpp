@@ -1,0 +1,116 @@
+// The per-task check: the gates every task passes in each mode (the game
+// waiting, the task's state, its blocker, the forced task and item), the task's
+// target value, and the hand-over to the pointer's branches by that value.
+//
+// The check is the runtime's hook and runs once per task and step in every
+// active script, so it settles the cheap cases first: nothing while the game
+// waits or the task is not enabled, and in an ordinary update nothing unless a
+// pointer target fired or a task is hovered in this step.
+#include "scene/task_check.h"
+
+#include <optional>
+
+#include "scene/scene.h"
+#include "scene/world.h"
+#include "script/runtime.h"
+#include "script/script.h"
+#include "script/symbol.h"
+
+namespace {
+
+HoWorld* worldOf(const HoScript* script) {
+    const auto* scene = static_cast<const HoScene*>(script->owner);
+    return scene != nullptr ? scene->world : nullptr;
+}
+
+// A task waits for its blocker (its own, else its parent task's) until the
+// blocker is completed, ignored or executed.
+bool waitsForBlocker(const HoTask* task) {
+    const HoValue* blocker = &task->blocker;
+    if (blocker->type == HoValueType::none && task->parent != nullptr) {
+        blocker = &task->parent->blocker;
+    }
+    if (blocker->type != HoValueType::task || blocker->object == nullptr) return false;
+    const int32_t state = static_cast<const HoTask*>(blocker->object)->state;
+    return state == HO_TASK_DISABLED || state == HO_TASK_ENABLED;
+}
+
+// A forced item lets a task react when the task belongs to it. The inventory
+// bar's items element always belongs to the forced item.
+bool forcedItemLets(const HoWorld& world, const HoTask* task) {
+    // The item's holder, its item_click_task and its defining element decide the
+    // rest once items exist: the click task of an item held by an element, else
+    // a task of the item's defining element.
+    const HoScene* hud = world.hudScene();
+    static HoSymbol* const kItemsElement = intern("inventory_items");
+    const HoElement* items = hud != nullptr ? hud->findElement(kItemsElement) : nullptr;
+    return items != nullptr && elementOf(task->element) == items;
+}
+
+// While a task or an item is forced, tasks of gameplay scenes and of the hud
+// scene react only when they belong to it, or when their is_forced_task says
+// so. The gate's value, or nothing when no gate applies to the task.
+std::optional<float> forcedGate(const HoWorld& world, const HoScene* scene, HoTask* task) {
+    if (scene == nullptr || !(scene->hasKind(HO_SCENE_GAMEPLAY) || scene == world.hudScene())) {
+        return std::nullopt;
+    }
+    const HoValue& forcedTask = world.pointer().forcedTask();
+    const HoValue& forcedItem = world.pointer().forcedItem();
+    const bool taskForced = forcedTask.type == HoValueType::task && forcedTask.object != nullptr;
+    const bool itemForced = forcedItem.type == HoValueType::item && forcedItem.object != nullptr;
+    if (!taskForced && !itemForced) return std::nullopt;
+    float x = 0;
+    if (taskForced && forcedTask.object == task) x = 1;
+    if (itemForced && forcedItemLets(world, task)) x = 1;
+    static HoSymbol* const kIsForcedTask = intern("is_forced_task");
+    const HoValue* own = task->properties.findProperty(kIsForcedTask, false);
+    if (own != nullptr && own->type == HoValueType::number) x = own->number;
+    return x;
+}
+
+// What the task acts with: its using object, or while that is none, what the
+// using-object operand of its declaration holds now.
+HoValue targetValue(HoTask* task) {
+    const HoTaskInfo* info = task->info;
+    if (info->usingObject.type != HoValueType::none) return info->usingObject;
+    HoStatement* declaration = info->declaration;
+    if (declaration == nullptr || declaration->operandCount() <= 3) return kNoneValue;
+    const HoValue* current = evaluate(task->script, &declaration->operands[3], false);
+    return current != nullptr ? *current : kNoneValue;
+}
+
+}  // namespace
+
+void checkSceneTask(HoScript* script, HoTask* task) {
+    HoWorld* world = worldOf(script);
+    if (world == nullptr || task == nullptr || task->info == nullptr) return;
+    if (world->flow().waiting() || task->state != HO_TASK_ENABLED) return;
+    const HoScriptRuntime* runtime = script->runtime;
+    const bool collecting = runtime->collectMode;
+    const bool hinting = runtime->hintMode;
+    if (!collecting && !hinting && !world->pointer().executionPending()) return;
+    // The blocker holds in execution too: a waiting task that shares its
+    // element with a collected one must not run in that one's place.
+    if (!hinting && waitsForBlocker(task)) return;
+    const std::optional<float> gate =
+        forcedGate(*world, static_cast<const HoScene*>(script->owner), task);
+    if (gate && *gate < 0.01f) return;
+    if (hinting) {
+        // The hint engine's part of the check goes here: a forced task above
+        // 0.99 is offered at once, Show_hint is set from on_hint, and the click,
+        // use and way branches offer what they find. Nothing is offered yet.
+        return;
+    }
+    HoElement* element = elementOf(task->element);
+    if (task->info->doStatement == nullptr || element == nullptr) return;
+    const HoValue target = targetValue(task);
+    if (collecting) {
+        world->pointer().collectTask(task, element, target);
+    } else {
+        world->pointer().executeTask(task, element, target);
+    }
+}
+
+void installTaskCheck(HoScriptRuntime* runtime) {
+    if (runtime != nullptr) runtime->checkTask = checkSceneTask;
+}
