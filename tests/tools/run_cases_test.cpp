@@ -62,11 +62,27 @@ INSTANTIATE_TEST_SUITE_P(Games, RunCase, testing::ValuesIn(caseNames()),
                              return name;
                          });
 
-// The sample game in demo/ tells its whole tour (its splash screen, every scene,
-// the zoom zone, the puzzle, the restart) within 1500 frames, without an error.
-TEST(DemoGame, TellsItsWholeTourWithoutErrors) {
+// The sample game in demo/ is played with the pointer: without input it shows
+// its title and waits there for a click, without an error.
+TEST(DemoGame, WaitsAtTheTitleForAClick) {
     const fs::path root = fs::path(LUMINDRA_TEST_DATA).parent_path().parent_path();
     const tooltest::ToolResult result = tooltest::runTool(root, "run --steps 1500 demo");
+    EXPECT_EQ(result.out + "exit " + std::to_string(result.status) + "\n",
+              "== Lumindra: Veilspire - the sample game ==\n"
+              "startup: the title is shown - click Begin to play\n"
+              "exit 0\n")
+        << result.err;
+}
+
+// The recorded walkthrough demo/walkthrough.input clicks through the whole
+// game: every scene, the zoom zone, the puzzle and the restart into the
+// epilogue, each step told by the line its script prints, without an error.
+// The clicks reach the scripts only through pointer interaction, so this is
+// the test that says whether the game can be played with the pointer.
+TEST(DemoGame, WalkthroughPlaysTheWholeGame) {
+    const fs::path root = fs::path(LUMINDRA_TEST_DATA).parent_path().parent_path();
+    const tooltest::ToolResult result =
+        tooltest::runTool(root, "run --input demo/walkthrough.input --steps 1900 demo");
     EXPECT_EQ(result.out + "exit " + std::to_string(result.status) + "\n",
               readAll(fs::path(LUMINDRA_TEST_DATA) / "games/demo.expected"))
         << result.err;

@@ -1,0 +1,111 @@
+// The sample game's recorded walkthrough clicks where the game's clickable
+// things are: each click of demo/walkthrough.input, in order, lands inside the
+// hit shape of the element it is meant for, as the sample game loads it.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "game/game_builtins.h"
+#include "game/hogame.h"
+#include "game/startup.h"
+#include "game_folder_test.h"
+#include "scene/hit_test.h"
+#include "scene/scene_loader.h"
+#include "scene/world.h"
+#include "script/startup_names.h"
+#include "script/symbol.h"
+
+namespace {
+
+const std::filesystem::path kDemo = std::filesystem::path(LUMINDRA_TEST_DATA) / "../../demo";
+
+struct Click {
+    float x = 0, y = 0;
+};
+
+// The click lines of an input file ("FRAME click X Y"), in file order.
+std::vector<Click> clicksOf(const std::filesystem::path& path) {
+    std::vector<Click> clicks;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string frame, action;
+        Click click;
+        if (!(words >> frame) || frame[0] == '#') continue;
+        if (words >> action >> click.x >> click.y && action == "click") clicks.push_back(click);
+    }
+    return clicks;
+}
+
+// What each click of the walkthrough is for: the element, and its scene.
+struct Target {
+    const char* scene;
+    const char* element;
+};
+
+constexpr Target kTargets[] = {
+    {"startup", "start_button"}, {"s01_gate", "lantern"},  {"zz_lantern", "lantern_big"},
+    {"s01_gate", "way_hall"},    {"s02_hall", "clock"},    {"pz_clock", "hand"},
+    {"s02_hall", "hidden_door"},
+};
+
+class DemoWalkthroughTest : public GameFolderTest {
+protected:
+    void SetUp() override {
+        registerStartupNames();
+        enterGameFolder(kDemo);
+    }
+};
+
+TEST_F(DemoWalkthroughTest, EveryClickLandsOnItsElement) {
+    HoGame settings;
+    settings.languageCode = readTextKey("data/language.txt", "Language");
+    HoWorld world;
+    world.initializeScripts();
+    ASSERT_TRUE(installGameBuiltins(world.runtime(), &settings));
+    world.setEdition(HoWorldEdition{settings.languageCode, settings.ceEdition});
+    HoLoadReport report;
+    ASSERT_TRUE(loadWorld(world, &report));
+
+    const std::vector<Click> clicks = clicksOf(kDemo / "walkthrough.input");
+    ASSERT_EQ(clicks.size(), std::size(kTargets));
+    for (size_t i = 0; i < clicks.size(); ++i) {
+        const Target& target = kTargets[i];
+        SCOPED_TRACE(std::string(target.scene) + ":" + target.element);
+        const HoScene* scene = world.findScene(target.scene);
+        ASSERT_NE(scene, nullptr);
+        const HoElement* element = scene->findElement(intern(target.element));
+        ASSERT_NE(element, nullptr);
+        EXPECT_FALSE(element->hotspots.empty());
+        EXPECT_TRUE(hitTest(element, HoPoint{clicks[i].x, clicks[i].y}))
+            << "click " << i + 1 << " at " << clicks[i].x << " " << clicks[i].y;
+    }
+}
+
+// The hit shapes follow the drawn shapes: a point of an element's rectangle
+// outside its polygon misses (the corners of the arch of the gateway, the
+// space beside the lantern's cap).
+TEST_F(DemoWalkthroughTest, HitShapesLeaveOutTheCornersOfTheirPictures) {
+    HoGame settings;
+    HoWorld world;
+    world.initializeScripts();
+    ASSERT_TRUE(installGameBuiltins(world.runtime(), &settings));
+    HoLoadReport report;
+    ASSERT_TRUE(loadWorld(world, &report));
+    const HoScene* gate = world.findScene("s01_gate");
+    ASSERT_NE(gate, nullptr);
+    const HoElement* way = gate->findElement(intern("way_hall"));
+    const HoElement* lantern = gate->findElement(intern("lantern"));
+    ASSERT_NE(way, nullptr);
+    ASSERT_NE(lantern, nullptr);
+    EXPECT_FALSE(hitTest(way, HoPoint{784, 158}));      // top left corner of 780..1020 x 154..574
+    EXPECT_TRUE(hitTest(way, HoPoint{900, 160}));       // the top of the arch
+    EXPECT_FALSE(hitTest(lantern, HoPoint{232, 381}));  // top left corner of 230..290 x 379..469
+    EXPECT_TRUE(hitTest(lantern, HoPoint{260, 382}));   // the ring on top
+}
+
+}  // namespace
