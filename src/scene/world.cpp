@@ -226,6 +226,7 @@ void HoWorld::step() {
         // Pointer handling runs here.
         flow_.runActiveScripts();
         // Pointer follow-up, the HUD step and particle bursts run here.
+        render_.stepBursts();
     }
     flow_.updateScenes();
     // The inventory step, the display check and the scene sound player run here.

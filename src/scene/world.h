@@ -31,6 +31,7 @@
 #include "scene/world_flow.h"
 #include "scene/world_input.h"
 #include "scene/world_pointer.h"
+#include "scene/world_render.h"
 #include "scene/world_startup.h"
 #include "script/runtime.h"
 
@@ -67,6 +68,8 @@ public:
     const HoWorldInput& input() const { return input_; }
     HoWorldPointer& pointer() { return pointer_; }
     const HoWorldPointer& pointer() const { return pointer_; }
+    HoWorldRender& rendering() { return render_; }
+    const HoWorldRender& rendering() const { return render_; }
 
     // ---- The game clock ----
 
@@ -102,9 +105,11 @@ public:
     static constexpr int32_t kSpriteBatchVertices = 6144;
     KBatch& spriteBatch() { return spriteBatch_; }
     // Once per frame after the update: an identity view with the game area
-    // cleared, then the splash or loading screen, or the scenes; the sprite batch
-    // is flushed at the end. Without a renderer (headless) only the state the
-    // screens keep is updated.
+    // cleared, then black while the world exits, the splash or loading screen
+    // while it starts, or the scenes of the render list while a play scene is
+    // shown; the sprite batch is flushed at the end. Without a renderer
+    // (headless) the whole pass runs (render list, occluders, Renderer
+    // functions, bursts) and only the GL calls are left out.
     void render();
     // After the bars of the frame: the fade of a scene switch, the pause notice
     // and the pointers scene.
@@ -246,6 +251,7 @@ private:
     HoWorldFlow flow_{*this};
     HoWorldInput input_{*this};
     HoWorldPointer pointer_{*this};
+    HoWorldRender render_{*this};
 
     double gameClock_ = 0;
     int32_t tickCount_ = 0;
