@@ -230,7 +230,7 @@ bool hidesScreen(const HoElement& element) {
 void HoWorld::render() {
     render_.beginFrame();
     KWindow* window = render_.window();
-    if (window != nullptr) window->setView(0, 0, 0, 0, 0, 1, 1, true);
+    if (window != nullptr) setView(window, 0, 0, 0, 0, 0, 1, 1, true);
     if (startup_.exitRequested()) {
         if (window != nullptr) {
             spriteBatch_.flush();
@@ -504,12 +504,12 @@ void HoWorldRender::drawElementQuad(const HoElement& element, const KSourceRect&
 void HoWorldRender::applyView(const HoSceneView& v) {
     if (!drawing()) return;
     flush();
-    window_->setView(v.offsetX, v.offsetY, v.zoomOffsetX, v.zoomOffsetY, v.angle, v.scaleX,
-                     v.scaleY, false);
+    setView(window_, v.offsetX, v.offsetY, v.zoomOffsetX, v.zoomOffsetY, v.angle, v.scaleX,
+            v.scaleY, false);
 }
 
 void HoWorldRender::identityView() {
-    if (drawing()) window_->setView(0, 0, 0, 0, 0, 1, 1, false);
+    if (drawing()) setView(window_, 0, 0, 0, 0, 0, 1, 1, false);
 }
 
 void HoWorldRender::clipOff() {
