@@ -225,7 +225,7 @@ void HoWorld::step() {
         flow_.busyIntoWaiting();
         // Pointer handling runs here.
         flow_.runActiveScripts();
-        // Pointer follow-up, the HUD step and particle bursts run here.
+        // Pointer follow-up and the HUD step run here; the particle bursts end it.
         render_.stepBursts();
     }
     flow_.updateScenes();

@@ -4,7 +4,8 @@
 //
 // The world is made of owned parts, each with its own state: start-up (splash
 // and loading stages, restarts), flow (play scene, transitions, slots, busy
-// list), input (keyboard, mouse, foreground) and pointer. The world itself keeps
+// list), input (keyboard, mouse, foreground), pointer, and render (the render
+// list and the particle bursts). The world itself keeps
 // the clock, the scripts and the scene store, and its step calls the parts in
 // the order of a logic step.
 //
