@@ -197,6 +197,30 @@ TEST_F(SceneDrawing, RendererReplacesTheElementsPicture) {
     EXPECT_TRUE(pixelIs(800, 384, kRed));
 }
 
+TEST_F(SceneDrawing, SpriteSheetFramesComeFromTheImageSource) {
+    // An 8×4 sheet of two frames side by side: red, then green.
+    HoTexture* sheet = w->world.resources().getTexture("data/sheet.png", false, false);
+    std::vector<uint32_t> pixels(32);
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        pixels[i] = i % 8 < 4 ? argb(255, 255, 0, 0) : argb(255, 0, 255, 0);
+    }
+    HoElement* lamp = element(hall, "lamp", nullptr, 400, 384, 100, 100);
+    HoElement* copy = element(hall, "copy", nullptr, 800, 384, 100, 100);
+    play(hall);
+    sheet->texture = new KTexture();
+    ASSERT_TRUE(sheet->texture->uploadPixels(pixels.data(), 8, 4, true));
+    lamp->image.texture = sheet;
+    lamp->image.columns = 2;
+    copy->imageElement = lamp;  // draws the lamp's picture in its own place
+    drawFrame();
+    EXPECT_TRUE(pixelIs(400, 384, kRed));
+    EXPECT_TRUE(pixelIs(800, 384, kRed));
+    lamp->image.firstFrame = 1;
+    drawFrame();
+    EXPECT_TRUE(pixelIs(400, 384, kGreen));
+    EXPECT_TRUE(pixelIs(800, 384, kGreen));
+}
+
 TEST_F(SceneDrawing, TintAndBlendColourColourThePicture) {
     HoElement* e =
         element(hall, "glass", picture("data/white.png", argb(255, 255, 255, 255)), 640, 384,
