@@ -395,44 +395,52 @@ void HoWorldRender::drawScene(HoScene* scene) {
     identityView();
 }
 
-void HoWorldRender::drawElement(HoScene* scene, HoElement* element, ElementState& state) {
-    const HoScene* camera = cameraSceneOf(*element);
-    if (camera != state.camera) {
-        flush();
-        applyView(camera != nullptr ? camera->view : scene->view);
-        clipOff();
-        state.camera = camera;
-        state.crop = nullptr;
-    }
+// An element with a camera scene is drawn through that scene's view; a change
+// of camera scene from the previous element ends any clipping.
+void HoWorldRender::useCamera(const HoScene* scene, const HoElement& element,
+                              ElementState& state) {
+    const HoScene* camera = cameraSceneOf(element);
+    if (camera == state.camera) return;
+    applyView(camera != nullptr ? camera->view : scene->view);
+    clipOff();
+    state.camera = camera;
+    state.crop = nullptr;
+}
+
+// The crop source is the element's crop element, or the element itself moved
+// by its crop offsets when they are not negligible. Its box, through the
+// scene's own view (without the angle), is the clip rectangle.
+void HoWorldRender::useCrop(const HoScene* scene, const HoElement& element, ElementState& state) {
     float ox = 0, oy = 0;
-    const HoElement* crop = element->cropElement;
+    const HoElement* crop = element.cropElement;
     if (crop == nullptr) {
-        ox = customNumber(*element, names().cropOffsetX);
-        oy = customNumber(*element, names().cropOffsetY);
-        if (std::fabs(ox) > kNoCropOffset || std::fabs(oy) > kNoCropOffset) {
-            crop = element;
-        } else {
-            ox = oy = 0;
-        }
+        ox = customNumber(element, names().cropOffsetX);
+        oy = customNumber(element, names().cropOffsetY);
+        if (std::fabs(ox) > kNoCropOffset || std::fabs(oy) > kNoCropOffset) crop = &element;
     }
-    if (crop != state.crop) {
-        state.crop = crop;
-        if (crop == nullptr) {
-            clipOff();
-        } else if (drawing()) {
-            float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
-            for (const HoPoint& corner : crop->corners) {
-                const HoPoint p = throughView(scene->view, corner, ox, oy);
-                x0 = std::min(x0, p.x);
-                y0 = std::min(y0, p.y);
-                x1 = std::max(x1, p.x);
-                y1 = std::max(y1, p.y);
-            }
-            flush();
-            setClipRect(true, x0, y0, x1, y1);
-            clipping_ = true;
-        }
+    if (crop == state.crop) return;
+    state.crop = crop;
+    if (crop == nullptr) {
+        clipOff();
+        return;
     }
+    if (!drawing()) return;
+    float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+    for (const HoPoint& corner : crop->corners) {
+        const HoPoint p = throughView(scene->view, corner, ox, oy);
+        x0 = std::min(x0, p.x);
+        y0 = std::min(y0, p.y);
+        x1 = std::max(x1, p.x);
+        y1 = std::max(y1, p.y);
+    }
+    flush();
+    setClipRect(true, x0, y0, x1, y1);
+    clipping_ = true;
+}
+
+void HoWorldRender::drawElement(HoScene* scene, HoElement* element, ElementState& state) {
+    useCamera(scene, *element, state);
+    useCrop(scene, *element, state);
     const float opacity = element->opacity * scene->renderAlpha;
     if (callRenderer(element, opacity)) return;
     if (element->particleResource != nullptr) {

@@ -129,6 +129,8 @@ private:
     struct ElementState;
 
     void drawElement(HoScene* scene, HoElement* element, ElementState& state);
+    void useCamera(const HoScene* scene, const HoElement& element, ElementState& state);
+    void useCrop(const HoScene* scene, const HoElement& element, ElementState& state);
     bool callRenderer(HoElement* element, float opacity);
     void drawImage(HoElement* element, float opacity);
     void drawElementQuad(const HoElement& element, const KSourceRect& source,
