@@ -221,6 +221,22 @@ TEST_F(SceneDrawing, SpriteSheetFramesComeFromTheImageSource) {
     EXPECT_TRUE(pixelIs(800, 384, kGreen));
 }
 
+TEST_F(SceneDrawing, OverlayDrawsThePointersSceneButNotItsPointers) {
+    HoScene* pointers = w->world.createScene(
+        HoSceneSetup{"data/_interface/pointers", "pointers"});
+    w->world.pointer().createPointers(nullptr);
+    ASSERT_EQ(w->world.pointer().pointersScene(), pointers);
+    element(pointers, "badge", picture("data/red.png", argb(255, 255, 0, 0)), 200, 200, 50, 50);
+    HoElement* pointer = element(pointers, "pointer_click",
+                                 picture("data/green.png", argb(255, 0, 255, 0)), 400, 200, 50, 50);
+    pointer->pointerImage = true;  // drawn as the pointer, by the pointer code
+    stepScene(pointers, true);
+    w->world.drawOverlay();
+    readBack();
+    EXPECT_TRUE(pixelIs(200, 200, kRed));
+    EXPECT_TRUE(pixelIs(400, 200, kBlack));
+}
+
 TEST_F(SceneDrawing, TintAndBlendColourColourThePicture) {
     HoElement* e =
         element(hall, "glass", picture("data/white.png", argb(255, 255, 255, 255)), 640, 384,
