@@ -381,6 +381,16 @@ TEST(ParticleBursts, TakingTheTargetsImageAcquiresItOnce) {
     EXPECT_EQ(coin->image.texture->references, 2);
 }
 
+TEST_F(RenderListTest, ReplacingThePlaySceneDropsEveryBurst) {
+    play(hall);
+    HoParticleBurst* burst = rendering().startBurst(hallBack, hall, nullptr, 0, 0);
+    burst->active = burst->emitting = true;  // as a started emitter is
+    w.world.step();
+    ASSERT_EQ(rendering().bursts().size(), 1u);
+    play(cellar);
+    EXPECT_TRUE(rendering().bursts().empty());
+}
+
 // ---- Zoom-zone slots ----
 
 TEST_F(RenderListTest, GameplaySceneOpenedByLayerHoldsItsResourcesWhileOpen) {
