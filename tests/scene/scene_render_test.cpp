@@ -164,7 +164,9 @@ TEST_F(RenderListTest, FullyOpenZoomZoneWithAnOccluderHidesEverythingBelow) {
 TEST_F(RenderListTest, RendererRunsInASavedContextAndMayFailOrGoElsewhere) {
     HoScene* attic = w.topScene("attic");
     HoElement* wall = fullScreenElement(w, attic, "wall");
-    w.run(attic, "fun draw_wall %o {\n error broken %o\n goto +cellar\n call &draw_wall %o\n}\n");
+    w.run(attic,
+          "task wall {\n}\nfun draw_wall %o {\n error broken %o\n goto +cellar\n"
+          " call &draw_wall %o\n}\n");
     setRenderer(attic, wall, "draw_wall");
     play(attic);
     HoScriptRuntime* runtime = w.world.runtime();
@@ -172,7 +174,9 @@ TEST_F(RenderListTest, RendererRunsInASavedContextAndMayFailOrGoElsewhere) {
     runtime->currentScript = script;
     runtime->sceneValue = cellar->self;
     runtime->elementValue = hudBar->self;
-    runtime->currentTask = nullptr;
+    HoTask* task = findTask(attic->script, intern("wall"));
+    ASSERT_NE(task, nullptr);
+    runtime->currentTask = task;
     const Lines lines = frame();
     // The function fails, and calls itself until the call depth refuses; the
     // rest of the frame is drawn, and what was running finds its context.
@@ -188,7 +192,7 @@ TEST_F(RenderListTest, RendererRunsInASavedContextAndMayFailOrGoElsewhere) {
     EXPECT_EQ(runtime->currentScript, script);
     EXPECT_EQ(runtime->sceneValue.object, cellar);
     EXPECT_EQ(runtime->elementValue.object, hudBar);
-    EXPECT_EQ(runtime->currentTask, nullptr);
+    EXPECT_EQ(runtime->currentTask, task);
 }
 
 TEST_F(RenderListTest, NothingIsDrawnWhileSwitchingOrFadedOut) {
