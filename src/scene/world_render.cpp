@@ -62,7 +62,9 @@ float customNumber(const HoElement& element, const HoSymbol* key) {
     return value != nullptr ? numberOr(*value, 0) : 0.0f;
 }
 
-HoPoint lerp(HoPoint a, HoPoint b, float f) { return {a.x + (b.x - a.x) * f, a.y + (b.y - a.y) * f}; }
+HoPoint lerp(HoPoint a, HoPoint b, float f) {
+    return {a.x + (b.x - a.x) * f, a.y + (b.y - a.y) * f};
+}
 
 // Strip k of n of a wave with speed v and amplitude a: how far its edges move
 // on the destination (d0, d1) and in the source (s0, s1), as fractions.
@@ -480,7 +482,8 @@ void HoWorldRender::drawImage(HoElement* element, float opacity) {
     }
     if (!drawing()) return;
     const HoTextureSize size = textureSize(texture);
-    const HoFrameRect frame = selectFrame(source->image, size.width, size.height, element->timeline);
+    const HoFrameRect frame =
+        selectFrame(source->image, size.width, size.height, element->timeline);
     const KSourceRect rect{frame.x, frame.y, frame.x + frame.width, frame.y + frame.height};
     drawElementQuad(*element, rect, element->corners, opacity);
 }
