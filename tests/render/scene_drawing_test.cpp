@@ -1,6 +1,7 @@
 // Scenes drawn by the world into a real window: slot alpha over the darkened
 // scenes below, draw calls per texture change and occlusion, crop clipping,
-// camera views, Renderer functions, and the element's tint and blend colour.
+// camera views, Renderer functions, sprite-sheet frames, the pointers scene in
+// the overlay, and the element's tint and blend colour.
 #include <memory>
 #include <string>
 #include <utility>
