@@ -205,6 +205,8 @@ void resetGLState(KWindow* window) {
 
 bool rendererReady() { return cache.window != nullptr; }
 
+KWindow* rendererWindow() { return cache.window; }
+
 void shutDownRenderer() {
     releaseAllTextures();
     freeAllBatches();

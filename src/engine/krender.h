@@ -67,6 +67,9 @@ void resetGLState(KWindow* window);
 // Whether the renderer is up: resetGLState ran for a window whose context still
 // exists. Without it textures are not uploaded.
 bool rendererReady();
+// The window the renderer draws into (the one resetGLState was given); null
+// while the renderer is not up.
+KWindow* rendererWindow();
 // The window's context is about to go: releases the GL name of every texture and
 // the arrays of every batch, and forgets the window (rendererReady becomes false).
 void shutDownRenderer();

@@ -48,6 +48,9 @@ public:
     virtual ~HoElementVideo() = default;
     virtual float durationSeconds() const = 0;
     virtual bool isPlaying() const = 0;
+    // Whether the picture carries alpha; a video without it hides what is behind
+    // it when it covers the screen.
+    virtual bool hasAlpha() const = 0;
 };
 
 // Keys of one float channel of an element, in ascending time. `times` and

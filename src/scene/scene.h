@@ -156,6 +156,9 @@ struct HoScene {
     float renderAlpha = 1;
     float renderBlackness = 0;
     int32_t firstDrawnElement = -1;
+    // Its resources were requested when a zoom-zone slot opened it (nothing else
+    // had), and are released when it leaves the slot.
+    bool slotResources = false;
 
     HoValue variables[HO_SV_COUNT];
     HoSignal* signals[HO_SIGNAL_COUNT] = {};

@@ -227,7 +227,8 @@ void HoWorld::step() {
         pointer_.pointerDispatch();
         flow_.runActiveScripts();
         pointer_.pointerFollowUp();
-        // The HUD step and particle bursts run here.
+        // The HUD step runs here; the particle bursts end it.
+        render_.stepBursts();
     }
     flow_.updateScenes();
     // The inventory step, the display check and the scene sound player run here.

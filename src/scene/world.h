@@ -4,7 +4,8 @@
 //
 // The world is made of owned parts, each with its own state: start-up (splash
 // and loading stages, restarts), flow (play scene, transitions, slots, busy
-// list), input (keyboard, mouse, foreground), pointer and HUD. The world itself keeps
+// list), input (keyboard, mouse, foreground), pointer, HUD, and render (the
+// render list and the particle bursts). The world itself keeps
 // the clock, the scripts and the scene store, and its step calls the parts in
 // the order of a logic step.
 //
@@ -32,6 +33,7 @@
 #include "scene/world_hud.h"
 #include "scene/world_input.h"
 #include "scene/world_pointer.h"
+#include "scene/world_render.h"
 #include "scene/world_startup.h"
 #include "script/runtime.h"
 
@@ -69,6 +71,8 @@ public:
     HoWorldPointer& pointer() { return pointer_; }
     const HoWorldPointer& pointer() const { return pointer_; }
     HoWorldHud& hud() { return hud_; }
+    HoWorldRender& rendering() { return render_; }
+    const HoWorldRender& rendering() const { return render_; }
 
     // ---- The game clock ----
 
@@ -104,9 +108,11 @@ public:
     static constexpr int32_t kSpriteBatchVertices = 6144;
     KBatch& spriteBatch() { return spriteBatch_; }
     // Once per frame after the update: an identity view with the game area
-    // cleared, then the splash or loading screen, or the scenes; the sprite batch
-    // is flushed at the end. Without a renderer (headless) only the state the
-    // screens keep is updated.
+    // cleared, then black while the world exits, the splash or loading screen
+    // while it starts, or the scenes of the render list while a play scene is
+    // shown; the sprite batch is flushed at the end. Without a renderer
+    // (headless) the whole pass runs (render list, occluders, Renderer
+    // functions, bursts) and only the GL calls are left out.
     void render();
     // After the bars of the frame: the fade of a scene switch, the pause notice
     // and the pointers scene.
@@ -249,6 +255,7 @@ private:
     HoWorldInput input_{*this};
     HoWorldPointer pointer_{*this};
     HoWorldHud hud_{*this};
+    HoWorldRender render_{*this};
 
     double gameClock_ = 0;
     int32_t tickCount_ = 0;

@@ -379,6 +379,7 @@ void HoWorldFlow::switchPlayScene() {
         }
         const bool changed = target != playScene_;
         world_.mediaRequests().clear();
+        world_.rendering().removeBursts();
         for (size_t i = zoomSlots_.size(); i-- > 0;) {
             if (zoomSlots_[i].scene != nullptr) closeSlot(zoomSlots_[i], true, 0);
         }
@@ -485,6 +486,7 @@ void HoWorldFlow::closeSlot(HoSceneSlot& slot, bool immediately, int32_t steps) 
             scene->variables[HO_SV_IS_OPENED] = HoValue{HoValueType::number, 0, nullptr};
             world_.trace("closed " + nameText(scene->name));
         }
+        releaseSlotResources(scene);
         slot.scene = nullptr;
         slot.level = 0;
         slot.state = HoSceneSlot::kIdle;
@@ -499,8 +501,40 @@ void HoWorldFlow::closeSlot(HoSceneSlot& slot, bool immediately, int32_t steps) 
     if (scene != nullptr) addBusy(scene, "CLOSE", scene->name, nullptr, nullptr);
 }
 
+// A scene opened by Layer in a zoom-zone slot may have resources that nothing
+// requested: the play scene's own (with its zoom zones) come with it, the
+// system scenes' with the loading. Such a scene requests its own while it is
+// in the slot, loaded at once, so that it is never drawn empty.
+bool HoWorldFlow::resourcesRequestedElsewhere(const HoScene* scene) const {
+    if (scene->hasKind(HO_SCENE_SYSTEM) && !scene->hasKind(HO_SCENE_PLAY)) return true;
+    for (const HoScene* s = scene; s != nullptr;
+         s = s->hasKind(HO_SCENE_ZOOM_ZONE) ? s->parent : nullptr) {
+        if (s == playScene_) return true;
+    }
+    return false;
+}
+
+void HoWorldFlow::requestSlotResources(const HoSceneSlot& slot) {
+    HoScene* scene = slot.scene;
+    const bool zoomZoneSlot = &slot >= zoomSlots_.data() && &slot < zoomSlots_.data() + kZoomSlots;
+    if (!zoomZoneSlot || scene->slotResources || resourcesRequestedElsewhere(scene)) return;
+    scene->slotResources = true;
+    HoResourceCache& cache = world_.resources();
+    const bool deferred = cache.deferLoading();
+    cache.setDeferLoading(false);
+    requestSceneResources(scene);
+    cache.setDeferLoading(deferred);
+}
+
+void HoWorldFlow::releaseSlotResources(HoScene* scene) {
+    if (scene == nullptr || !scene->slotResources) return;
+    scene->slotResources = false;
+    releaseSceneResources(scene);
+}
+
 void HoWorldFlow::openSlotScene(HoSceneSlot& slot) {
     HoScene* scene = slot.scene;
+    requestSlotResources(slot);
     scene->variables[HO_SV_IS_OPENED] = HoValue{HoValueType::number, 1, nullptr};
     world_.trace("opened " + nameText(scene->name));
     raiseSignal(scene, HO_SIGNAL_OPEN);
@@ -550,6 +584,7 @@ void HoWorldFlow::stepSlot(HoSceneSlot& slot) {
             scene->variables[HO_SV_IS_OPENED] = HoValue{HoValueType::number, 0, nullptr};
         } else {
             if (scene != nullptr) world_.trace("closed " + nameText(scene->name));
+            releaseSlotResources(scene);
             slot.scene = nullptr;
             slot.level = 0;
             slot.state = HoSceneSlot::kIdle;

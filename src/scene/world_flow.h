@@ -145,6 +145,9 @@ private:
     void stepSlots();
     void raiseSignal(HoScene* scene, int32_t signal);
     void openSlotScene(HoSceneSlot& slot);
+    bool resourcesRequestedElsewhere(const HoScene* scene) const;
+    void requestSlotResources(const HoSceneSlot& slot);
+    void releaseSlotResources(HoScene* scene);
     void zoomSlot(HoSceneSlot& slot);
     const HoScene* activeSceneOfScripts() const;
 

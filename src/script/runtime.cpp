@@ -609,6 +609,10 @@ void callFunction(HoFunction* function, HoValue* arguments, int32_t count) {
     const HoValue savedScene = runtime->sceneValue;
     HoFunction* const savedFunction = runtime->currentFunction;
     enterScript(runtime, function->script);
+    // A native acts for the code that called it, so the caller's scene stays
+    // current: a scene script reaching a scene native of the global script by
+    // its bare name still has its own scene seen by it.
+    if (function->native) runtime->sceneValue = savedScene;
     runtime->currentFunction = function;
     const HoValueType ownerType = function->owner.type;
     if ((ownerType == HoValueType::task && function->owner.object != nullptr) ||

@@ -221,6 +221,10 @@ const CameraCase kCameraCases[] = {
     {{}, "call &apply_camera %x %y %sx %sy", "700 400 2 3"},
     {{10, -20, 2, 0.5f, 0, 5, 6}, "call &apply_camera %x %y %sx %sy", "785 388 4 1.50"},
     {{10, -20, 2, 0.5f, 0, 5, 6}, "call &unapply_camera %x %y %sx %sy", "657.50 424 1 6"},
+    // By its bare name a scene script reaches the global script's native, which
+    // still maps through the calling scene's view.
+    {{10, -20, 2, 0.5f, 0, 5, 6}, "apply_camera %x %y %sx %sy", "785 388 4 1.50"},
+    {{10, -20, 2, 0.5f, 0, 5, 6}, "unapply_camera %x %y %sx %sy", "657.50 424 1 6"},
     // A constant is no variable and is left out; a missing operand changes nothing.
     {{10, -20, 2, 0.5f, 0, 5, 6}, "call &apply_camera %x 3 %sx", "785 400 4 3"},
 };
