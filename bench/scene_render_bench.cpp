@@ -76,6 +76,19 @@ private:
     HoWorld world_;
 };
 
+void BM_SceneRenderPassHeadless(benchmark::State& state) {
+    // Without a renderer. It is registered before every benchmark that opens the
+    // shared window (this file sorts before the sprite batch's), so that in a
+    // whole run it comes first; a filter that runs it after them skips it.
+    if (rendererReady()) {
+        state.SkipWithError("a renderer is up; the headless pass runs in a program of its own");
+        return;
+    }
+    SceneOfElements scene(50);
+    for (auto _ : state) scene.world().render();
+}
+BENCHMARK(BM_SceneRenderPassHeadless)->Unit(benchmark::kMicrosecond);
+
 void BM_SceneRenderPass(benchmark::State& state) {
     RenderWindow* window = sharedWindow();
     if (!window) {
@@ -99,16 +112,5 @@ void BM_SceneRenderPass(benchmark::State& state) {
     scene.reset();  // its textures go while the context is there
 }
 BENCHMARK(BM_SceneRenderPass)->Arg(50)->Arg(1)->Unit(benchmark::kMillisecond);
-
-void BM_SceneRenderPassHeadless(benchmark::State& state) {
-    // Without a renderer: the shared window may have set one up before.
-    if (rendererReady()) {
-        state.SkipWithError("a renderer is up; the headless pass runs in a program of its own");
-        return;
-    }
-    SceneOfElements scene(50);
-    for (auto _ : state) scene.world().render();
-}
-BENCHMARK(BM_SceneRenderPassHeadless)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
