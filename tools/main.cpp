@@ -23,6 +23,7 @@ const CommandGroup kGroups[] = {
     {kRunCommands, &kRunCommandCount},
     {kPlayCommands, &kPlayCommandCount},
     {kDecodeCommands, &kDecodeCommandCount},
+    {kFontCommands, &kFontCommandCount},
 };
 
 const ToolCommand* findCommand(const char* name) {

@@ -31,6 +31,8 @@ extern const ToolCommand kDecodeCommands[];
 extern const size_t kDecodeCommandCount;
 extern const ToolCommand kPlayCommands[];
 extern const size_t kPlayCommandCount;
+extern const ToolCommand kFontCommands[];
+extern const size_t kFontCommandCount;
 
 // Options shared by the subcommands' parsers.
 struct ParsedArgs {
