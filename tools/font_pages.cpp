@@ -143,7 +143,8 @@ std::vector<uint8_t> fontPageDds(const std::vector<FontGlyph>& glyphs, const Fon
     for (const FontGlyph& glyph : glyphs) {
         if (glyph.empty() || glyph.page != page) continue;
         for (int32_t row = 0; row < glyph.height; ++row) {
-            const size_t start = kHeaderBytes + ((size_t(glyph.y + row) * size) + size_t(glyph.x)) * 4;
+            const size_t pixel = size_t(glyph.y + row) * size + size_t(glyph.x);
+            const size_t start = kHeaderBytes + pixel * 4;
             for (int32_t column = 0; column < glyph.width; ++column) {
                 bytes[start + size_t(column) * 4 + 3] =
                     glyph.coverage[size_t(row) * size_t(glyph.width) + size_t(column)];

@@ -47,8 +47,10 @@ void copyCoverage(const FT_Bitmap& bitmap, int levels, FontGlyph* glyph) {
         const uint8_t* source = bitmap.buffer + size_t(stored) * size_t(pitch);
         for (int32_t column = 0; column < glyph->width; ++column) {
             const uint32_t value = source[column];
+            const bool fewer = levels > 1 && levels < 256;
+            const uint32_t scaled = fewer ? value * 255 / uint32_t(levels - 1) : value;
             glyph->coverage[size_t(row) * size_t(glyph->width) + size_t(column)] =
-                uint8_t(levels == 256 ? value : std::min<uint32_t>(255, value * 255 / (levels - 1)));
+                uint8_t(std::min<uint32_t>(255, scaled));
         }
     }
 }

@@ -245,7 +245,8 @@ TEST_F(MkfontTool, MakesTheCharactersOfATextFileAndWarnsOfMissingGlyphs) {
     // Greek and Cyrillic words, repeats, line ends and a tab, a byte-order mark,
     // and a character DejaVu Sans does not have (U+4E00).
     tooltest::writeAll(folder / "chars.txt",
-                       "\xEF\xBB\xBF\xCE\xB1\xCE\xB2\xCE\xB1\n\xD0\xB4\xD0\xB0\tzz\r\n\xE4\xB8\x80");
+                       "\xEF\xBB\xBF\xCE\xB1\xCE\xB2\xCE\xB1\n"
+                       "\xD0\xB4\xD0\xB0\tzz\r\n\xE4\xB8\x80");
     const tooltest::ToolResult result =
         mkfont("--px 13 --number 0 --chars chars.txt --out fonts");
     ASSERT_EQ(result.status, 0) << result.err;
@@ -307,6 +308,16 @@ TEST_F(MkfontTool, RefusesBadInputNamingTheProblem) {
         EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
         EXPECT_FALSE(fs::exists(folder / "out/font_1.font"));
     }
+}
+
+TEST_F(MkfontTool, AnOutputFolderThatCannotBeMadeExitsWithOne) {
+    tooltest::writeAll(folder / "taken", "a file where the folder should be");
+    const tooltest::ToolResult result = mkfont("--px 12 --number 1 --out taken");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_NE(result.err.find("lumindra-tools mkfont: cannot write 'taken/_font_1_0.dds'"),
+              std::string::npos)
+        << result.err;
 }
 
 TEST_F(MkfontTool, HelpPrintsTheUsage) {
