@@ -39,6 +39,7 @@ struct MkfontArgs {
     std::string fontPath;
     std::string outFolder;
     std::string charactersPath;
+    bool hasCharacters = false;
     int64_t pixels = -1;
     int64_t number = -1;
     bool help = false;
@@ -46,15 +47,14 @@ struct MkfontArgs {
     std::string error;
 };
 
-// The value of option args[*i] into `value`; false with the error set when it has none.
-bool takeValue(const std::vector<std::string>& args, size_t* i, const char* what,
+// The value of option args[*i] into `value`, or the error when it has none.
+void takeValue(const std::vector<std::string>& args, size_t* i, const char* what,
                std::string* value, std::string* error) {
     if (*i + 1 >= args.size()) {
         *error = args[*i] + " needs " + what;
-        return false;
+        return;
     }
     *value = args[++*i];
-    return true;
 }
 
 // A count option within 1..most (or 0..most when `zero` is allowed).
@@ -100,6 +100,7 @@ MkfontArgs parseMkfontArgs(const std::vector<std::string>& args) {
             takeValue(args, &i, "a folder", &parsed.outFolder, &parsed.error);
         } else if (word == "--chars") {
             takeValue(args, &i, "a text file", &parsed.charactersPath, &parsed.error);
+            parsed.hasCharacters = true;
         } else if (word == "--px") {
             takeCount(args, &i, false, kMaxPixels, "a size from 1 to 512 pixels", &parsed.pixels,
                       &parsed.error);
@@ -118,7 +119,7 @@ MkfontArgs parseMkfontArgs(const std::vector<std::string>& args) {
 
 // The characters to render: those of the --chars file or the default list, and the space.
 bool characterList(const MkfontArgs& parsed, std::vector<uint32_t>* codes, std::string* error) {
-    if (parsed.charactersPath.empty()) {
+    if (!parsed.hasCharacters) {
         *codes = defaultCharacterList();
         return true;
     }
