@@ -1,6 +1,7 @@
 // The localization table and the reader of its tab-separated file.
 #include "ui/localization.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -213,10 +214,11 @@ void HoLocalization::parse(std::span<const uint8_t> bytes, HoLocalizationReport 
         appendTextAsUtf8(bytes, &text);
     } else {
         // The converter reads the order from a mark, so give the text its mark.
-        std::vector<uint8_t> marked = unmarked == UnmarkedUtf16::littleEndian
-                                          ? std::vector<uint8_t>{0xFF, 0xFE}
-                                          : std::vector<uint8_t>{0xFE, 0xFF};
-        marked.insert(marked.end(), bytes.begin(), bytes.end());
+        const bool little = unmarked == UnmarkedUtf16::littleEndian;
+        std::vector<uint8_t> marked(bytes.size() + 2);
+        marked[0] = little ? 0xFF : 0xFE;
+        marked[1] = little ? 0xFE : 0xFF;
+        std::copy(bytes.begin(), bytes.end(), marked.begin() + 2);
         appendTextAsUtf8(marked, &text);
     }
     Reader body({text.data(), text.size()}, report, user);
