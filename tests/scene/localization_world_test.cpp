@@ -23,7 +23,8 @@ protected:
         fs::create_directories(folder / "data");
         write(folder / "data/_localization.txt", "title\t\"Default\"\n");
         write(folder / "data/_localization_fr.txt",
-              "; French\ntitle\t\"Titre\"\nbad key\t\"x\"\ntitle\t\"Encore\"\nlong\t\"un\ndeux\"\n");
+              "; French\ntitle\t\"Titre\"\nbad key\t\"x\"\ntitle\t\"Encore\"\n"
+              "long\t\"un\ndeux\"\n");
         enterGameFolder(folder);
     }
 
@@ -60,7 +61,8 @@ TEST_F(LocalizationWorldTest, ReadsTheFileOfTheLanguage) {
 TEST_F(LocalizationWorldTest, ReportsFaultsWithFileAndLine) {
     const std::vector<std::string> lines = loadFor("fr");
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0].rfind("ERROR in data/_localization_fr.txt, line 3: the key 'bad key'", 0), 0u)
+    EXPECT_EQ(lines[0].rfind("ERROR in data/_localization_fr.txt, line 3: the key 'bad key'", 0),
+              0u)
         << lines[0];
     EXPECT_EQ(lines[1].rfind("ERROR in data/_localization_fr.txt, line 4: the key 'title' was "
                              "defined on line 2 already",

@@ -140,7 +140,9 @@ TEST_F(LocalizationTest, ReadsEveryEncodingAlike) {
         EXPECT_EQ(keys(), (std::vector<std::string>{"k", "n"}));
         const bool unmarked = std::string(name).ends_with("without mark");
         ASSERT_EQ(reports.size(), unmarked ? 1u : 0u);
-        if (unmarked) EXPECT_NE(reports[0].message.find("without a byte-order mark"), std::string::npos);
+        if (unmarked) {
+            EXPECT_NE(reports[0].message.find("without a byte-order mark"), std::string::npos);
+        }
     }
 }
 
@@ -181,7 +183,9 @@ TEST_F(LocalizationTest, TheKeyArrayFollowsTheTable) {
     read("a\t\"1\"\nb\t\"2\"\na\t\"3\"\n");
     const auto arrayKeys = [&array] {
         std::vector<std::string> names;
-        for (int32_t i = 1; i <= array.count(); ++i) names.emplace_back(symbolOf(array.slot(i))->name);
+        for (int32_t i = 1; i <= array.count(); ++i) {
+            names.emplace_back(symbolOf(array.slot(i))->name);
+        }
         return names;
     };
     EXPECT_EQ(arrayKeys(), (std::vector<std::string>{"a", "b"}));
