@@ -147,6 +147,7 @@ HoWorld::~HoWorld() {
     // global script the root uses.
     scenes_.clear();
     pools_.reset();
+    localization_.attachKeyArray(nullptr, nullptr);
     runtime_.reset();
     resources_.reset();
 }
@@ -283,6 +284,7 @@ void HoWorld::attachLocalization() {
     HoScript* global = runtime_->globalScript.get();
     HoVariable* keys = nullptr;
     findVariable(global, HO_KIND_PLAIN, intern("Localization_keys[]"), nullptr, &keys, true);
+    if (keys != nullptr) keys->exemptionCheck = false;  // the engine's own, never scene state
     localization_.attachKeyArray(global, keys != nullptr ? keys->array : nullptr);
 }
 
