@@ -30,6 +30,13 @@ std::string shownCharacter(char c) {
     return text;
 }
 
+// A key as a report shows it: cut after 60 bytes, so that a line of binary junk
+// does not make a report of many kilobytes.
+std::string shownKey(std::string_view key) {
+    constexpr size_t kShown = 60;
+    return key.size() <= kShown ? std::string(key) : std::string(key.substr(0, kShown)) + "...";
+}
+
 // The byte order of UTF-16 text that has no mark: little-endian when only the
 // second byte is zero, big-endian when only the first is; none otherwise.
 enum class UnmarkedUtf16 { none, littleEndian, bigEndian };
@@ -94,7 +101,7 @@ private:
         HoSymbol* symbol = symbols.intern(key);
         if (symbol == nullptr) return;
         if (const auto found = table.index_.find(symbol); found != table.index_.end()) {
-            report(line, "the key '" + std::string(key) + "' was defined on line " +
+            report(line, "the key '" + shownKey(key) + "' was defined on line " +
                              std::to_string(found->second->line) +
                              " already; this definition is ignored");
             return;
@@ -112,7 +119,7 @@ private:
         const std::string_view key = text_.substr(start, position_ - start);
         for (const char c : key) {
             if (isKeyCharacter(c)) continue;
-            report(line_, "the key '" + std::string(key) + "' holds the character " +
+            report(line_, "the key '" + shownKey(key) + "' holds the character " +
                               shownCharacter(c));
             break;
         }

@@ -76,6 +76,8 @@ const FormatCase kFormatCases[] = {
     {"DoubledQuotes", "q\t\"say \"\"hi\"\" \"\"x\"\"\"\n", "q", "say \"hi\" \"x\"", 0, ""},
     {"JunkAfterQuote", "a\t\"text\" junk\nb\t\"\"\n", "a", "text", 1, "after the closing quote"},
     {"InvalidKeyCharacter", "bad key\t\"x\"\n", "bad key", "x", 1, "character ' '"},
+    {"LongKeyIsShownCut", std::string(300, 'k') + "?\t\"x\"\n", "", "<missing>", 1,
+     "'kkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkk...' holds the character '?'"},
     {"KeyCharactersAllowed", "S01/zz:item_9\t\"x\"\n", "S01/zz:item_9", "x", 0, ""},
     {"Unterminated", "\n\nk\t\"open\nrest", "k", "open\nrest", 3, "no closing quote"},
     {"TabStartsLine", "\n\tno key\nk\t\"v\"\n", "k", "v", 2, "begins with a tab"},
