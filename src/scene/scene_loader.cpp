@@ -398,6 +398,7 @@ void initializeScene(HoScene* scene) {
 void openWorld(HoWorld& world, bool firstWorld, KWindow* window) {
     loadSceneList(world);
     readSceneAtlases(world);
+    world.loadLocalization();
     world.pointer().createPointers(window);
     world.initialize(firstWorld);
 }

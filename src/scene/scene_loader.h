@@ -68,9 +68,9 @@ void compileScene(HoScene* scene);
 void initializeScene(HoScene* scene);
 
 // Brings a new world up after initializeScripts, the same way for the game and
-// the tools: the scene list, the atlases, the pointers (with system cursors made
-// in `window`, none when it is null) and the start-up stages, from the splash
-// screens for the first world of the process.
+// the tools: the scene list, the atlases, the localization table, the pointers
+// (with system cursors made in `window`, none when it is null) and the start-up
+// stages, from the splash screens for the first world of the process.
 void openWorld(HoWorld& world, bool firstWorld, KWindow* window);
 
 // What a whole-world load did.

@@ -39,7 +39,12 @@ public:
         if (HoElement* e = elementOf(element)) e->hasTask = true;
     }
     bool elementPosition(const HoValue& element, float* x, float* y) override;
+    const std::string* localText(HoSymbol* key) override { return localization->text(key); }
+    void setLocalText(HoSymbol* key, const std::string* text) override {
+        localization->setText(key, text);
+    }
 
+    HoLocalization* localization = nullptr;
     ScriptOutput output = nullptr;
     void* user = nullptr;
     int32_t errors = 0;
@@ -142,6 +147,7 @@ HoWorld::~HoWorld() {
     // global script the root uses.
     scenes_.clear();
     pools_.reset();
+    localization_.attachKeyArray(nullptr, nullptr);
     runtime_.reset();
     resources_.reset();
 }
@@ -268,6 +274,33 @@ void HoWorld::initializeScripts() {
     pointer_.bindVariables();
     engineSpeed_ = findVariable(runtime_->globalScript.get(), HO_KIND_PLAIN,
                                 intern("engine_speed"), nullptr, nullptr, false);
+    attachLocalization();
+}
+
+// The host answers the local-text commands from the table, and the root
+// script's Localization_keys[] lists its keys.
+void HoWorld::attachLocalization() {
+    host_->localization = &localization_;
+    HoScript* global = runtime_->globalScript.get();
+    HoVariable* keys = nullptr;
+    findVariable(global, HO_KIND_PLAIN, intern("Localization_keys[]"), nullptr, &keys, true);
+    if (keys != nullptr) keys->exemptionCheck = false;  // the engine's own, never scene state
+    localization_.attachKeyArray(global, keys != nullptr ? keys->array : nullptr);
+}
+
+void HoWorld::loadLocalization() {
+    const std::string file = HoLocalization::fileName(edition_.languageCode);
+    struct Place {
+        HoWorld* world;
+        const std::string* file;
+    } place{this, &file};
+    localization_.load(
+        file.c_str(),
+        [](int32_t line, const std::string& message, void* user) {
+            const auto* at = static_cast<const Place*>(user);
+            at->world->reportContent(*at->file, line, message);
+        },
+        &place);
 }
 
 void HoWorld::stepScripts(const std::vector<HoScript*>& activeScripts) {

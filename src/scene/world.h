@@ -36,6 +36,7 @@
 #include "scene/world_render.h"
 #include "scene/world_startup.h"
 #include "script/runtime.h"
+#include "ui/localization.h"
 
 class HoConfiguration;
 class HoResourceCache;
@@ -145,6 +146,18 @@ public:
     // Script errors and content faults reported since the scripts were set up.
     int32_t reportedErrors() const;
 
+    // ---- Localized texts ----
+
+    // The localization table scripts and the text drawing read (through the
+    // script host's localText); its keys are listed in Localization_keys[] of
+    // the root script once the scripts are set up.
+    HoLocalization& localization() { return localization_; }
+    const HoLocalization& localization() const { return localization_; }
+    // Reads the table of the world's language (HoLocalization::fileName), once,
+    // before the scenes are prepared; format faults are reported as content
+    // faults of that file. A missing file leaves the table empty.
+    void loadLocalization();
+
     // Flow events for tools that trace a run ("play scene", "open", "signal",
     // "stage" ...), without the leading "# ".
     using TraceOutput = void (*)(const std::string& line, void* user);
@@ -247,6 +260,7 @@ private:
     void drawStartupScreen(bool drawing);
     void showPauseNotice();
     double speed() const;
+    void attachLocalization();
     HoScene* newScene(const HoSceneSetup& setup, HoScript* script);
 
     // The parts keep a reference to the world.
@@ -282,6 +296,7 @@ private:
     HoScene* inventoryScene_ = nullptr;
     HoScene* particlesScene_ = nullptr;
 
+    HoLocalization localization_;
     std::unique_ptr<ScriptHost> host_;
     std::unique_ptr<HoScriptRuntime> runtime_;
     std::unique_ptr<Pools> pools_;

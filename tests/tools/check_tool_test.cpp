@@ -92,3 +92,37 @@ TEST(CheckTool, WarnsAboutCallsOfFunctionsThatNoScriptDefines) {
     // The global script's check has already named the first use as an error.
     EXPECT_EQ(lastLine(result.out), "checked 2 scenes, 1 errors, 1 warnings");
 }
+
+// The localization file of the game's language is checked like the scenes: its
+// faults come with file and line, and the other languages' files are not read.
+TEST(CheckTool, ReportsTheFaultsOfTheLanguagesLocalizationFile) {
+    const fs::path game = tooltest::processFolder("check_localization");
+    fs::remove_all(game);
+    const struct {
+        const char* path;
+        const char* text;
+    } files[] = {
+        {"data/language.txt", "Language=de\n"},
+        {"data/_interface/_scripts/common_all.script", ""},
+        {"data/_interface/_scripts/common_all_post.script", ""},
+        {"data/scenes.cfg", "data/a\n"},
+        {"data/a/_a.scene", "O x\n"},
+        {"data/a/_a.script",
+         "init {\n    get_local_text %t \"title\"\n    print title %t\n}\n"},
+        {"data/_localization.txt", "title\t\"Default\"\ntitle\t\"twice\"\n"},
+        {"data/_localization_de.txt", "title\t\"Titel\"\n\nwrong key\t\"x\"\n"},
+    };
+    for (const auto& file : files) {
+        fs::create_directories((game / file.path).parent_path());
+        tooltest::writeAll(game / file.path, file.text);
+    }
+    const tooltest::ToolResult result = tooltest::runTool(game, "check .");
+    fs::remove_all(game);
+    EXPECT_EQ(result.status, 1) << result.out;
+    EXPECT_NE(result.out.find("ERROR in data/_localization_de.txt, line 3: the key 'wrong key' "
+                              "holds the character ' '\n"),
+              std::string::npos)
+        << result.out;
+    EXPECT_NE(result.out.find("title Titel\n"), std::string::npos) << result.out;
+    EXPECT_EQ(lastLine(result.out), "checked 2 scenes, 1 errors");
+}
