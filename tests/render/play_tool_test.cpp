@@ -132,7 +132,8 @@ TEST_F(PlayToolTest, WritesNoFrameSpentInTheBackground) {
                    "--shot 520 again.png",
                    &err),
               2);
-    EXPECT_EQ(err,
+    // Only the tool's own line: a sanitizer build may add its report below.
+    EXPECT_EQ(err.substr(0, err.find('\n') + 1),
               "lumindra-tools play: frame 470 was not drawn (the window was in the "
               "background); back.png was not written\n");
     EXPECT_TRUE(decodeFile(folder / "front.png").ok);
