@@ -86,6 +86,13 @@ const char* lineEnd(const char* p, const char* end) {
 
 }  // namespace
 
+int32_t truncateToInt(float value) {
+    if (!(value == value)) return 0;
+    if (value >= 2147483520.0f) return INT32_MAX;
+    if (value <= -2147483648.0f) return INT32_MIN;
+    return int32_t(value);
+}
+
 // ---- Character codec ----
 
 size_t unitSize(int32_t encoding) {
@@ -438,7 +445,7 @@ void KText::drawString(const char* text, int32_t x, int32_t y, float spacing, in
         const KGlyph* g = findGlyph(c);
         if (g == nullptr) continue;
         if (!first) pen += float(g->preOffset);
-        drawGlyph(*g, std::floor(pen + 0.5f) - 0.5f, float(y + g->yOffset) - 0.5f, 1);
+        drawGlyph(*g, std::floor(pen + 0.5f) - 0.5f, float(y) + float(g->yOffset) - 0.5f, 1);
         pen += float(g->advance) + spacing;
         if (c == ' ') pen += spaceExtra_;
     }
@@ -469,7 +476,7 @@ void KText::drawStringFromRight(const char* text, int32_t rightX, int32_t y, flo
         const KGlyph* g = findGlyph(c);
         if (g == nullptr) continue;
         pen -= float(g->advance) + spacing;
-        drawGlyph(*g, std::floor(pen), float(y + g->yOffset), 1);
+        drawGlyph(*g, std::floor(pen), float(y) + float(g->yOffset), 1);
         pen -= float(g->preOffset);
     }
     endLine();
@@ -491,8 +498,10 @@ void KText::drawStringFromRightF(const char* text, float rightX, float y, float 
 
 void KText::drawStringCentered(const char* text, int32_t x1, int32_t x2, int32_t y,
                                float spacing) {
-    const int32_t width = int32_t(getStringWidth(text, spacing, 1, K_ENCODING_UTF8));
-    drawString(text, x1 + (x2 - width - x1) / 2, y, spacing, K_ENCODING_UTF8);
+    const int64_t width = truncateToInt(getStringWidth(text, spacing, 1, K_ENCODING_UTF8));
+    const int64_t x = int64_t(x1) + (int64_t(x2) - width - x1) / 2;
+    drawString(text, int32_t(std::clamp<int64_t>(x, INT32_MIN, INT32_MAX)), y, spacing,
+               K_ENCODING_UTF8);
 }
 
 void KText::drawStringCenteredF(const char* text, float x1, float x2, float y, float spacing) {

@@ -57,6 +57,9 @@ size_t countChars(const char* text, int32_t encoding);
 // Bytes of one code unit (1, 2 or 4).
 size_t unitSize(int32_t encoding);
 
+// A measurement as an int: truncated, saturating at the int32 range, NaN 0.
+int32_t truncateToInt(float value);
+
 // ---- Font description ----
 
 // One glyph: a line of the description file.

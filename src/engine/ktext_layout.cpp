@@ -136,7 +136,9 @@ KText::Layout KText::layout(const char* text, int32_t limit, float x1, float x2,
             if (align == K_ALIGN_CENTRE) x = x1 + (boxWidth - natural) / 2;
             const int32_t shownBefore = consumedBefore + s;
             if (draw && (limit < 0 || shownBefore <= limit)) {
-                const int32_t cut = limit < 0 ? end : std::min(end, s + (limit - shownBefore));
+                const int32_t cut =
+                    limit < 0 ? end
+                              : int32_t(std::min<int64_t>(end, int64_t(s) + limit - shownBefore));
                 const uint32_t atCut = para.text[cut];
                 para.text[cut] = 0;
                 drawStringF(line, x, y, lineSpacing, 1, K_ENCODING_UTF32);
@@ -164,7 +166,7 @@ void KText::drawMultilineF(const char* text, int32_t limit, float x1, float x2, 
 
 int32_t KText::getMultilineWidth(const char* text, int32_t limit, int32_t x1, int32_t x2,
                                  int32_t y, int32_t align, float spacing, float lineHeight) {
-    return int32_t(
+    return truncateToInt(
         layout(text, limit, float(x1), float(x2), float(y), align, spacing, lineHeight, false)
             .widest);
 }
@@ -174,5 +176,5 @@ int32_t KText::getMultilineHeight(const char* text, int32_t limit, int32_t x1, i
     const Layout result =
         layout(text, limit, float(x1), float(x2), float(y), align, spacing, lineHeight, false);
     if (lineHeight < 0) lineHeight = float(getHeightPix());
-    return int32_t(float(result.lines) * lineHeight);
+    return truncateToInt(float(result.lines) * lineHeight);
 }
