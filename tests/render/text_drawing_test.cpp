@@ -14,6 +14,8 @@
 #include "render/render_test_support.h"
 #include "scene/scene_update.h"
 #include "scene/scene_world.h"
+#include "script/compiler.h"
+#include "script/runtime.h"
 #include "test_files.h"
 
 namespace {
@@ -258,4 +260,31 @@ TEST_F(ElementTextDrawing, TypesOnlyTheFirstCharacters) {
     ASSERT_GE(left, 595);
     EXPECT_TRUE(pixelIs(left + 3, 305, kGreen));
     EXPECT_TRUE(pixelIs(left + 13, 305, kBlue));
+}
+
+// render_text draws with the first font while a scene is drawn (here from a
+// Renderer function) and does nothing when run as a step's code.
+TEST_F(ElementTextDrawing, RenderTextDrawsOnlyInsideTheDrawing) {
+    w->world.fonts().set(0, loadFont());
+    const auto errors = w->run(hall, "fun draw_it %o {\n render_text \"AA\" 300 500 11 1 0 0 1\n"
+                 " render_text \"AA\" 300 600 22\n render_text \"AA\" 300 650 33 0 1 0\n}\n");
+    EXPECT_TRUE(errors.empty());
+    HoFunction* function = definedFunction(hall->script, intern("draw_it"));
+    ASSERT_NE(function, nullptr);
+    *label->properties.findProperty(intern("Renderer"), true) = function->asValue;
+    HoValue argument{HoValueType::number, 1, nullptr};
+    callFunction(function, &argument, 1);  // outside the drawing: nothing
+    readBack();
+    EXPECT_TRUE(pixelIs(303, 505, kBlack));
+    w->world.render();
+    readBack();
+    EXPECT_TRUE(pixelIs(303, 505, kRed));     // starts at x, top at y
+    EXPECT_TRUE(pixelIs(296, 505, kBlue));
+    EXPECT_TRUE(pixelIs(293, 599, Rgb{255, 255, 255}));  // centred on (300, 600), white
+    EXPECT_TRUE(pixelIs(303, 599, Rgb{255, 255, 255}));
+    EXPECT_TRUE(pixelIs(286, 599, kBlue));
+    EXPECT_TRUE(pixelIs(283, 644, kGreen));  // ends at x, bottom at y
+    EXPECT_TRUE(pixelIs(293, 644, kGreen));
+    EXPECT_TRUE(pixelIs(276, 644, kBlue));
+    EXPECT_TRUE(pixelIs(303, 644, kBlue));
 }
