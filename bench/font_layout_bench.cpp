@@ -17,7 +17,8 @@ void BM_TextLayoutHeadless(benchmark::State& state) {
     const std::string text = fontbench::paragraphs(fontbench::kCharacters);
     const auto align = int32_t(state.range(0));
     for (auto _ : state) {
-        benchmark::DoNotOptimize(font.getMultilineHeight(text.c_str(), -1, 40, 640, 0, align, 0, -1));
+        benchmark::DoNotOptimize(
+            font.getMultilineHeight(text.c_str(), -1, 40, 640, 0, align, 0, -1));
         font.drawMultiline(text.c_str(), -1, 40, 640, 0, align, 0, -1);
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * fontbench::kCharacters);

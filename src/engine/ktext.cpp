@@ -294,8 +294,8 @@ bool KText::loadFont(const char* descriptionPath, const char* firstPage) {
         return false;
     }
     KFontDescription description;
-    const bool ok =
-        parseFontDescription(std::span<const uint8_t>(buffer.data.get(), buffer.size), &description);
+    const std::span<const uint8_t> bytes(buffer.data.get(), buffer.size);
+    const bool ok = parseFontDescription(bytes, &description);
     glyphs_ = std::move(description.glyphs);
     buildLookup();
     if (!ok) return false;

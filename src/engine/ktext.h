@@ -169,6 +169,10 @@ public:
     // old texture of the slot is destroyed.
     bool loadPage(int32_t page, const char* path);
 
+    // getMultilineWidth and getMultilineHeight from one layout pass.
+    void getMultilineSize(const char* text, int32_t x1, int32_t x2, int32_t align, float spacing,
+                          float lineHeight, int32_t* width, int32_t* height);
+
     // The glyph of a code point, or null (also for 0).
     const KGlyph* findGlyph(uint32_t codePoint) const;
     const std::vector<KGlyph>& glyphs() const { return glyphs_; }

@@ -164,6 +164,15 @@ void KText::drawMultilineF(const char* text, int32_t limit, float x1, float x2, 
     layout(text, limit, x1, x2, y, align, spacing, lineHeight, true);
 }
 
+void KText::getMultilineSize(const char* text, int32_t x1, int32_t x2, int32_t align,
+                             float spacing, float lineHeight, int32_t* width, int32_t* height) {
+    const Layout result =
+        layout(text, -1, float(x1), float(x2), 0, align, spacing, lineHeight, false);
+    if (lineHeight < 0) lineHeight = float(getHeightPix());
+    *width = truncateToInt(result.widest);
+    *height = truncateToInt(float(result.lines) * lineHeight);
+}
+
 int32_t KText::getMultilineWidth(const char* text, int32_t limit, int32_t x1, int32_t x2,
                                  int32_t y, int32_t align, float spacing, float lineHeight) {
     return truncateToInt(

@@ -171,8 +171,10 @@ void measureElementText(HoWorld& world, HoElement* element) {
         const int32_t box = roundToInt(numberOr(element->absW, 0));
         const int32_t align = lineAlignment(roundToInt(numberOr(element->hAlign, 0)));
         const float size = numberOr(element->absSx, 1);
-        width = float(font->getMultilineWidth(text.c_str(), -1, 0, box, 0, align, 0, -1)) * size;
-        height = float(font->getMultilineHeight(text.c_str(), -1, 0, box, 0, align, 0, -1)) * size;
+        int32_t textWidth = 0, textHeight = 0;
+        font->getMultilineSize(text.c_str(), 0, box, align, 0, -1, &textWidth, &textHeight);
+        width = float(textWidth) * size;
+        height = float(textHeight) * size;
     }
     element->textW = numberValue(width);
     element->textH = numberValue(height);
@@ -220,8 +222,9 @@ void renderText(HoWorld& world, const char* text, float x, float y, int32_t alig
     KText* font = world.fonts().font(0);
     if (font == nullptr) return;
     const int32_t horizontal = alignment / 10, vertical = alignment % 10;
-    const float width = float(font->getMultilineWidth(text, -1, 0, 0, 0, 0, 0, -1));
-    const float height = float(font->getMultilineHeight(text, -1, 0, 0, 0, 0, 0, -1));
+    int32_t textWidth = 0, textHeight = 0;
+    font->getMultilineSize(text, 0, 0, K_ALIGN_LEFT, 0, -1, &textWidth, &textHeight);
+    const float width = float(textWidth), height = float(textHeight);
     HoTextBox box;
     box.left = box.right = x;
     box.align = lineAlignment(horizontal);

@@ -183,7 +183,8 @@ TEST(FontFile, LoadsThroughTheFileSystemWithoutPages) {
     createDirectArchive();
     KText font;
     // No renderer: the description loads, no page does.
-    EXPECT_TRUE(font.loadFont((folder / "font_1.font").c_str(), (folder / "_font_1_0.dds").c_str()));
+    EXPECT_TRUE(
+        font.loadFont((folder / "font_1.font").c_str(), (folder / "_font_1_0.dds").c_str()));
     EXPECT_EQ(font.glyphs().size(), 5u);
     EXPECT_EQ(font.pageCount(), 0);
     EXPECT_FALSE(font.loadFont((folder / "missing.font").c_str(), "x.dds"));
