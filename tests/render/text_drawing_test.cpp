@@ -92,6 +92,21 @@ TEST_F(TextDrawing, DrawsGlyphsInTheFontColourAndMovesOverUnloadedPages) {
     EXPECT_TRUE(pixelIs(133, 105, kBlack));
 }
 
+TEST_F(TextDrawing, DrawsFromTheRightAndCentred) {
+    KText& text = font();
+    text.drawStringFromRight("AB", 300, 200, 0);        // B at 290, A at 280
+    text.drawStringCentered("AB", 100, 200, 300, 0);    // 20 wide: from 140
+    text.drawStringCenteredF("AB", 100, 200, 400, 0);
+    readBack();
+    for (int32_t y : {205, 305, 405}) {
+        const int32_t first = y == 205 ? 283 : 143;
+        EXPECT_TRUE(pixelIs(first - 6, y, kBlack)) << y;
+        EXPECT_TRUE(pixelIs(first, y, kRed)) << y;
+        EXPECT_TRUE(pixelIs(first + 10, y, kRed)) << y;
+        EXPECT_TRUE(pixelIs(first + 17, y, kBlack)) << y;
+    }
+}
+
 TEST_F(TextDrawing, AlignsTheLinesOfABox) {
     KText& text = font();
     struct Case {

@@ -119,6 +119,38 @@ TEST_F(ElementText, ShowsItsTextOrNone) {
     EXPECT_EQ(text, "AA A");
 }
 
+// The localized text of the key comes first, then the element's own text.
+TEST_F(ElementText, PutsTheLocalizedTextBeforeItsOwn) {
+    struct Texts : HoScriptHost {
+        const std::string* localText(HoSymbol* key) override {
+            static const std::string hello = "Hello ", empty;
+            if (key == intern("greeting")) return &hello;
+            return key == intern("blank") ? &empty : nullptr;
+        }
+    } texts;
+    HoScriptHost* const saved = w.world.runtime()->host;
+    w.world.runtime()->host = &texts;
+    struct Case {
+        const char *key, *text;
+        bool shown;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"greeting", "AA", true, "Hello AA"},
+        {"greeting", "", true, "Hello "},
+        {"blank", "", false, ""},  // an empty localized text counts as none
+        {"blank", "AA", true, "AA"},
+    };
+    std::string text;
+    for (const Case& c : cases) {
+        setText(e, "text_key", c.key);
+        setText(e, "text", c.text);
+        EXPECT_EQ(elementText(w.world, *e, &text), c.shown) << c.key << " " << c.text;
+        EXPECT_EQ(text, c.expected);
+    }
+    w.world.runtime()->host = saved;
+}
+
 TEST_F(ElementText, MeasuresItsTextInItsBox) {
     setText(e, "text", "AAA AA");
     e->width = 40;
