@@ -18,9 +18,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "scene/element_text.h"
 #include "scene/scene.h"
 #include "scene/update_order.h"
-#include "scene/element_text.h"
 #include "scene/world.h"
 #include "script/runtime.h"
 #include "script/symbol.h"
