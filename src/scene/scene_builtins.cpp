@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "scene/element_commands.h"
+#include "scene/element_text.h"
 #include "scene/flow_commands.h"
 #include "scene/pointer_commands.h"
 #include "scene/task_check.h"
@@ -45,6 +46,7 @@ bool installSceneBuiltins(HoScriptRuntime* runtime, const HoWorldClockCells& clo
     bool installed = installElementCommands(runtime);
     installed = installFlowCommands(runtime) && installed;
     installed = installPointerCommands(runtime) && installed;
+    installed = installTextCommands(runtime) && installed;
     installTaskCheck(runtime);
     std::vector<HoBuiltinVariable> variables = {
         {"Tick", numberValue(0), clock.tick},

@@ -18,6 +18,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "scene/element_text.h"
 #include "scene/scene.h"
 #include "scene/update_order.h"
 #include "scene/world.h"
@@ -416,9 +417,9 @@ void updateElement(HoElement* e, HoScene* scene, const HoPointerState& pointer) 
     writeTransform(e, t);
     computeCorners(e, t, pointer);
     computeOpacity(e);
-    // Particle instances, video clips and text measurement follow here once
-    // those layers exist. Until then no element has an instance or a playing
-    // clip, and text_w and text_h keep the 0 they start with.
+    // Particle instances and video clips follow here once those layers exist.
+    // Until then no element has an instance or a playing clip.
+    if (scene->world != nullptr) measureElementText(*scene->world, e);
 }
 
 // Updates the entries of the update order from `from` on as planned, and puts

@@ -28,6 +28,7 @@
 #include "engine/kwindow.h"
 #include "media/resource_cache.h"
 #include "scene/element_commands.h"
+#include "scene/element_text.h"
 #include "scene/scene.h"
 #include "scene/world_flow.h"
 #include "scene/world_hud.h"
@@ -118,6 +119,12 @@ public:
     // After the bars of the frame: the fade of a scene switch, the pause notice
     // and the pointers scene.
     void drawOverlay();
+
+    // ---- Fonts (scene/element_text.h) ----
+
+    // The fonts by number, read by the first loading stage; freed with the world.
+    HoFontTable& fonts() { return fonts_; }
+    const HoFontTable& fonts() const { return fonts_; }
 
     // ---- Scripts ----
 
@@ -301,5 +308,6 @@ private:
     std::unique_ptr<HoScriptRuntime> runtime_;
     std::unique_ptr<Pools> pools_;
     std::unique_ptr<HoResourceCache> resources_;
+    HoFontTable fonts_;
     std::vector<HoScene*> scenes_;
 };

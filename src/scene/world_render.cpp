@@ -14,6 +14,7 @@
 #include "engine/krender.h"
 #include "engine/kwindow.h"
 #include "media/texture.h"
+#include "scene/element_text.h"
 #include "scene/scene_update.h"
 #include "scene/world.h"
 #include "script/compiler.h"
@@ -381,6 +382,7 @@ void HoWorldRender::drawScene(HoScene* scene) {
     applyView(scene->view);
     clipOff();
     ElementState state;
+    ++sceneDepth_;
     const int32_t count = int32_t(scene->elements.size());
     const int32_t first = scene->firstDrawnElement >= 0 ? scene->firstDrawnElement : count - 1;
     // By index, and the count read afresh: a Renderer function may add elements.
@@ -390,6 +392,7 @@ void HoWorldRender::drawScene(HoScene* scene) {
         if (element == nullptr || !element->visible || element->pointerImage) continue;
         drawElement(scene, element, state);
     }
+    --sceneDepth_;
     clipOff();
     applyView(scene->view);
     drawBursts(scene);
@@ -453,7 +456,7 @@ void HoWorldRender::drawElement(HoScene* scene, HoElement* element, ElementState
     }
     if (opacity < kInvisibleOpacity) return;
     drawImage(element, opacity);
-    // The element's text is drawn here once the text renderer exists.
+    drawElementText(world_, element, opacity);
 }
 
 // Calls the element's Renderer function with the opacity, when it holds a

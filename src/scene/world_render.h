@@ -87,6 +87,9 @@ public:
     // world at the start of each frame; false in headless runs.
     void beginFrame();
     bool drawing() const { return window_ != nullptr; }
+    // Whether a scene is being drawn now (code called from drawing, such as a
+    // Renderer function, may draw too).
+    bool insideScene() const { return sceneDepth_ > 0; }
     KWindow* window() const { return window_; }
 
     // The play scene with its slots, the HUD, the zoom-zone slots and the over-HUD
@@ -143,6 +146,7 @@ private:
     HoWorld& world_;
     KWindow* window_ = nullptr;
     bool clipping_ = false;
+    int32_t sceneDepth_ = 0;
     std::vector<HoScene*> renderList_;
     int32_t startIndex_ = 0;
     std::vector<HoElementQuad> quads_;  // reused by every element

@@ -44,7 +44,6 @@ struct HoWorldStartup::LoadingStage {
 // The loading stages in their order. The last two rows choose their next stage
 // themselves.
 const HoWorldStartup::LoadingStage HoWorldStartup::kLoadingStages[] = {
-    // The font table is read here once fonts exist.
     {HoStage::kReleaseSplash, &HoWorldStartup::releaseSplash},
     // The inventory items are made here once items exist.
     {HoStage::kContent, &HoWorldStartup::contentSlice},
@@ -182,6 +181,7 @@ bool HoWorldStartup::releaseSplash() {
         if (texture != nullptr) world_.resources().release(texture);
         texture = nullptr;
     }
+    world_.fonts().load(world_.resources());
     return true;
 }
 
