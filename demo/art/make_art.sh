@@ -289,6 +289,10 @@ convert -size 400x60 xc:none -gravity center -font "$serif" -pointsize 44 \
     -fill '#f3cf7a' -stroke '#000000' -strokewidth 2 -annotate +0+0 'Paused' \
     miff:- | with_alpha _interface/pointers/paused_text.png
 
+# The band behind the narration at the bottom of the screen: a small dark
+# picture stretched to its size, like the pause notice's.
+convert -size 8x8 xc:'#00000090' miff:- | with_alpha _interface/pointers/narration_band.png
+
 # The pointer over a way (an arrow pointing on, hot spot at its tip) and over
 # something to look at (a magnifier, hot spot in its glass).
 convert -size 32x32 xc:none -fill '#f7e3b0' -stroke '#2a1a10' -strokewidth 2 \

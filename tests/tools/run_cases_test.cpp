@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -69,7 +70,7 @@ TEST(DemoGame, WaitsAtTheTitleForAClick) {
     const tooltest::ToolResult result = tooltest::runTool(root, "run --steps 1500 demo");
     EXPECT_EQ(result.out + "exit " + std::to_string(result.status) + "\n",
               "== Lumindra: Veilspire - the sample game ==\n"
-              "startup: the title is shown - click Begin to play\n"
+              "Click Begin to play.\n"
               "exit 0\n")
         << result.err;
 }
@@ -86,6 +87,27 @@ TEST(DemoGame, WalkthroughPlaysTheWholeGame) {
     EXPECT_EQ(result.out + "exit " + std::to_string(result.status) + "\n",
               readAll(fs::path(LUMINDRA_TEST_DATA) / "games/demo.expected"))
         << result.err;
+}
+
+// The sample game speaks the language data/language.txt names: with
+// "Language=fr" it reads data/_localization_fr.txt, and every line it tells
+// (on screen and in the trace) is French.
+TEST(DemoGame, SpeaksTheLanguageOfItsSetting) {
+    const fs::path root = fs::path(LUMINDRA_TEST_DATA).parent_path().parent_path();
+    const fs::path game = tooltest::processFolder("demo_fr");
+    fs::remove_all(game);
+    fs::copy(root / "demo", game, fs::copy_options::recursive);
+    std::ofstream(game / "data/language.txt") << "Language=fr\n";
+    const tooltest::ToolResult result = tooltest::runTool(
+        game, "run --input " + (root / "demo/walkthrough.input").string() + " --steps 1900 .");
+    EXPECT_EQ(result.status, 0) << result.err;
+    for (const char* line : {"Cliquez sur Begin pour jouer.\n",
+                             "Vous allumez la lanterne.\n",
+                             "Le monde a recommencé ici. Merci d'avoir joué !\n"}) {
+        EXPECT_NE(result.out.find(line), std::string::npos) << line << result.out;
+    }
+    EXPECT_EQ(result.out.find("Click Begin to play."), std::string::npos);
+    fs::remove_all(game);
 }
 
 // The random_seed game prints three draws of set_random in each of its two
