@@ -4,6 +4,9 @@
 #pragma once
 
 #include <SDL.h>
+#include <benchmark/benchmark.h>
+
+#include <string>
 
 #include "engine/krender.h"
 #include "engine/kwindow.h"
@@ -51,4 +54,16 @@ inline RenderWindow* sharedWindow() {
     static RenderWindow window;
     static const bool opened = window.open();
     return opened ? &window : nullptr;
+}
+
+// The shared window, or null after marking the benchmark skipped with the
+// reason (no display: run it under xvfb-run).
+inline RenderWindow* sharedWindowOrSkip(benchmark::State& state) {
+    RenderWindow* window = sharedWindow();
+    if (!window) {
+        const std::string reason =
+            std::string("no GL window (") + SDL_GetError() + "); run under xvfb-run";
+        state.SkipWithError(reason.c_str());
+    }
+    return window;
 }

@@ -90,13 +90,8 @@ void BM_SceneRenderPassHeadless(benchmark::State& state) {
 BENCHMARK(BM_SceneRenderPassHeadless)->Unit(benchmark::kMicrosecond);
 
 void BM_SceneRenderPass(benchmark::State& state) {
-    RenderWindow* window = sharedWindow();
-    if (!window) {
-        const std::string reason =
-            std::string("no GL window (") + SDL_GetError() + "); run under xvfb-run";
-        state.SkipWithError(reason.c_str());
-        return;
-    }
+    RenderWindow* window = sharedWindowOrSkip(state);
+    if (!window) return;
     auto scene = std::make_unique<SceneOfElements>(int(state.range(0)));
     HoWorld& world = scene->world();
     resetDrawCallCount();

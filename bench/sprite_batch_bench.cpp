@@ -80,13 +80,8 @@ void drawFrame(RenderWindow& window, KBatch& batch,
 }
 
 void BM_RenderFiveThousandQuads(benchmark::State& state) {
-    RenderWindow* window = sharedWindow();
-    if (!window) {
-        const std::string reason =
-            std::string("no GL window (") + SDL_GetError() + "); run under xvfb-run";
-        state.SkipWithError(reason.c_str());
-        return;
-    }
+    RenderWindow* window = sharedWindowOrSkip(state);
+    if (!window) return;
     const auto sprites = makeSprites();
     const auto positions = quadPositions();
     KBatch batch;

@@ -48,13 +48,8 @@ std::string writePage() {
 }
 
 void BM_TextDrawn(benchmark::State& state) {
-    RenderWindow* window = sharedWindow();
-    if (!window) {
-        const std::string reason =
-            std::string("no GL window (") + SDL_GetError() + "); run under xvfb-run";
-        state.SkipWithError(reason.c_str());
-        return;
-    }
+    RenderWindow* window = sharedWindowOrSkip(state);
+    if (!window) return;
     createDirectArchive();
     const std::string page = writePage();
     {

@@ -310,6 +310,20 @@ protected:
     fs::path game, outside;
 };
 
+// A world with its scripts, whose content errors and print lines are kept.
+struct ReportingWorld {
+    ReportingWorld() {
+        world.initializeScripts();
+        world.setScriptOutput(
+            [](const std::string& line, bool, void* user) {
+                static_cast<std::vector<std::string>*>(user)->push_back(line);
+            },
+            &lines);
+    }
+    HoWorld world;
+    std::vector<std::string> lines;
+};
+
 }  // namespace
 
 // Content text files read through the text-file reader whatever their byte-order
@@ -339,14 +353,9 @@ TEST_F(ContentFilesTest, SceneListsAndSceneFilesInAnyEncodingMissingOrOutside) {
     for (const auto& c : cases) {
         writeFile(game / "data/scenes.cfg", c.list);
         writeFile(game / "data/a/_a.scene", c.sceneFile);
-        HoWorld world;
-        world.initializeScripts();
-        std::vector<std::string> lines;
-        world.setScriptOutput(
-            [](const std::string& line, bool, void* user) {
-                static_cast<std::vector<std::string>*>(user)->push_back(line);
-            },
-            &lines);
+        ReportingWorld reporting;
+        HoWorld& world = reporting.world;
+        const std::vector<std::string>& lines = reporting.lines;
         loadSceneList(world);
         HoScene* a = world.findScene("a");
         EXPECT_EQ(a != nullptr, c.loads) << c.list;
@@ -372,14 +381,9 @@ TEST_F(ContentFilesTest, ImagesOutsideTheGameFolderAreRefused) {
     writeFile(game / "data/scenes.cfg", "data/a\n");
     writeFile(game / "data/a/_a.scene", "O up\nI ../x/a/pic.png\nO abs\nI " + absolute +
                                             "\nO again\nI ../x/a/pic.png\nO in\nI ./pic.png\n");
-    HoWorld world;
-    world.initializeScripts();
-    std::vector<std::string> lines;
-    world.setScriptOutput(
-        [](const std::string& line, bool, void* user) {
-            static_cast<std::vector<std::string>*>(user)->push_back(line);
-        },
-        &lines);
+    ReportingWorld reporting;
+    HoWorld& world = reporting.world;
+    const std::vector<std::string>& lines = reporting.lines;
     loadSceneList(world);
     HoScene* a = world.findScene("a");
     ASSERT_NE(a, nullptr);
@@ -407,14 +411,9 @@ TEST_F(ContentFilesTest, UnreadableConfigurationFilesAreReported) {
     for (const char* pipe : {"data/game.cfg", "data/a/_a.sxcfg", "data/a/_sounds/_sounds.cfg"}) {
         ASSERT_EQ(mkfifo((game / pipe).c_str(), 0600), 0) << pipe;
     }
-    HoWorld world;
-    world.initializeScripts();
-    std::vector<std::string> lines;
-    world.setScriptOutput(
-        [](const std::string& line, bool, void* user) {
-            static_cast<std::vector<std::string>*>(user)->push_back(line);
-        },
-        &lines);
+    ReportingWorld reporting;
+    HoWorld& world = reporting.world;
+    const std::vector<std::string>& lines = reporting.lines;
     loadSceneList(world);
     loadSceneContent(world.findScene("a"));
     EXPECT_EQ(lines, (std::vector<std::string>{
