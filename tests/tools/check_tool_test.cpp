@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 
 #include "tool_runner.h"
@@ -17,6 +18,22 @@ std::string lastLine(const std::string& text) {
     const size_t end = text.size() > 0 && text.back() == '\n' ? text.size() - 1 : text.size();
     const size_t start = text.rfind('\n', end == 0 ? 0 : end - 1);
     return text.substr(start == std::string::npos ? 0 : start + 1, end - (start + 1));
+}
+
+struct GameFile {
+    const char* path;
+    const char* text;
+};
+
+// A fresh game folder of the test's own holding `files`.
+fs::path writeGame(const char* name, std::initializer_list<GameFile> files) {
+    const fs::path game = tooltest::processFolder(name);
+    fs::remove_all(game);
+    for (const GameFile& file : files) {
+        fs::create_directories((game / file.path).parent_path());
+        tooltest::writeAll(game / file.path, file.text);
+    }
+    return game;
 }
 
 }  // namespace
@@ -63,23 +80,14 @@ TEST(CheckTool, AnUnreadableDataPakIsAnError) {
 // A line whose first word is no command calls the global function of that name;
 // when no script defines one the line does nothing, and check says so at each.
 TEST(CheckTool, WarnsAboutCallsOfFunctionsThatNoScriptDefines) {
-    const fs::path game = tooltest::processFolder("check_implicit");
-    fs::remove_all(game);
-    const struct {
-        const char* path;
-        const char* text;
-    } files[] = {
+    const fs::path game = writeGame("check_implicit", {
         {"data/_interface/_game.script", "fun greet {\n    print hi\n}\n"},
         {"data/_interface/_scripts/common_all.script", ""},
         {"data/_interface/_scripts/common_all_post.script", ""},
         {"data/scenes.cfg", "data/a\n"},
         {"data/a/_a.scene", "O x\n"},
         {"data/a/_a.script", "init {\n    greet\n    prnt hello\n}\n"},
-    };
-    for (const auto& file : files) {
-        fs::create_directories((game / file.path).parent_path());
-        tooltest::writeAll(game / file.path, file.text);
-    }
+    });
     const tooltest::ToolResult result = tooltest::runTool(game, "check .");
     fs::remove_all(game);
     EXPECT_EQ(result.status, 1) << result.out;
@@ -96,12 +104,7 @@ TEST(CheckTool, WarnsAboutCallsOfFunctionsThatNoScriptDefines) {
 // The localization file of the game's language is checked like the scenes: its
 // faults come with file and line, and the other languages' files are not read.
 TEST(CheckTool, ReportsTheFaultsOfTheLanguagesLocalizationFile) {
-    const fs::path game = tooltest::processFolder("check_localization");
-    fs::remove_all(game);
-    const struct {
-        const char* path;
-        const char* text;
-    } files[] = {
+    const fs::path game = writeGame("check_localization", {
         {"data/language.txt", "Language=de\n"},
         {"data/_interface/_scripts/common_all.script", ""},
         {"data/_interface/_scripts/common_all_post.script", ""},
@@ -111,11 +114,7 @@ TEST(CheckTool, ReportsTheFaultsOfTheLanguagesLocalizationFile) {
          "init {\n    get_local_text %t \"title\"\n    print title %t\n}\n"},
         {"data/_localization.txt", "title\t\"Default\"\ntitle\t\"twice\"\n"},
         {"data/_localization_de.txt", "title\t\"Titel\"\n\nwrong key\t\"x\"\n"},
-    };
-    for (const auto& file : files) {
-        fs::create_directories((game / file.path).parent_path());
-        tooltest::writeAll(game / file.path, file.text);
-    }
+    });
     const tooltest::ToolResult result = tooltest::runTool(game, "check .");
     fs::remove_all(game);
     EXPECT_EQ(result.status, 1) << result.out;
