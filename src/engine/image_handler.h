@@ -42,7 +42,8 @@ public:
     // `pixels` fails. True on success.
     virtual bool decode(std::span<const uint8_t> data, KImageInfo* info,
                         std::span<uint32_t> pixels) = 0;
-    // The game never encodes images; handlers that are asked log why not.
+    // The game never encodes images: every handler refuses (DDS and GIF say so
+    // in the log).
     virtual bool encode() { return false; }
 };
 
