@@ -240,6 +240,16 @@ struct HoSceneSound {
 };
 
 // The element a value holds, or null when it holds none.
+// A custom property of the element, or null; looking adds nothing.
+inline const HoValue* customProperty(const HoElement& element, const HoSymbol* key) {
+    return element.properties.find(key);
+}
+// The number a custom property holds; 0 when it is missing or no number.
+inline float customNumber(const HoElement& element, const HoSymbol* key) {
+    const HoValue* value = customProperty(element, key);
+    return value != nullptr ? numberOr(*value, 0) : 0.0f;
+}
+
 inline HoElement* elementOf(const HoValue& value) {
     return value.type == HoValueType::element ? static_cast<HoElement*>(value.object) : nullptr;
 }

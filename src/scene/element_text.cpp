@@ -38,20 +38,10 @@ const TextNames& names() {
     return interned;
 }
 
-const HoValue* customProperty(const HoElement& element, const HoSymbol* key) {
-    if (element.properties.empty()) return nullptr;
-    return const_cast<HoPropertyList&>(element.properties).findProperty(key, false);
-}
-
 // A custom property's string, or null when it is missing, not a string or empty.
 const HoSymbol* nonEmptyString(const HoElement& element, const HoSymbol* key) {
     const HoSymbol* symbol = symbolOf(customProperty(element, key));
     return symbol != nullptr && symbol->length > 0 ? symbol : nullptr;
-}
-
-float customNumber(const HoElement& element, const HoSymbol* key) {
-    const HoValue* value = customProperty(element, key);
-    return value != nullptr ? numberOr(*value, 0) : 0.0f;
 }
 
 KText* elementFont(HoWorld& world, const HoElement& element) {

@@ -62,8 +62,8 @@ bool sameObject(const HoValue& a, const HoValue& b) {
     return a.type == b.type && a.object == b.object && a.object != nullptr;
 }
 
-float customNumber(HoPropertyList& properties, const HoSymbol* name) {
-    const HoValue* value = properties.findProperty(name, false);
+float taskNumber(const HoTask* task, const HoSymbol* name) {
+    const HoValue* value = task->properties.find(name);
     return value != nullptr ? numberOr(*value, 0) : 0.0f;
 }
 
@@ -89,7 +89,7 @@ const HoScene* wayDestination(const HoElement* element, const HoValue& target) {
 // A way is open unless its destination is blocked (is_blocked above 0.001); a
 // task marked is_forced_task passes a blocked scene.
 bool wayOpen(HoTask* task, const HoScene* destination) {
-    if (customNumber(task->properties, names().isForcedTask) >= 0.01f) return true;
+    if (taskNumber(task, names().isForcedTask) >= 0.01f) return true;
     if (destination == nullptr) return true;
     const HoValue& blocked = destination->variables[HO_SV_IS_BLOCKED];
     return blocked.type != HoValueType::number || blocked.number <= 0.001f;
@@ -443,7 +443,7 @@ void HoWorldPointer::takeObject(const HoValue& object, int32_t flag) {
     if (taking.type == HoValueType::item) world_.hud().showTakenItem(taking);
     HoElement* e = s.takenElement;
     if (e != nullptr && e->scene != nullptr &&
-        customNumber(e->properties, names().noCentre) > 0.5f) {
+        customNumber(*e, names().noCentre) > 0.5f) {
         s.grabOffsetX = numberOr(e->absX, 0) - numberOr(e->scene->variables[HO_SV_POINTER_X], 0);
         s.grabOffsetY = numberOr(e->absY, 0) - numberOr(e->scene->variables[HO_SV_POINTER_Y], 0);
     }

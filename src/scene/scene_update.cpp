@@ -29,10 +29,6 @@ namespace {
 
 // ---- Values ----
 
-float numberOr(const HoValue* value, float fallback) {
-    return value != nullptr ? numberOr(*value, fallback) : fallback;
-}
-
 void setNumber(HoValue& cell, float number) {
     cell = HoValue{HoValueType::number, number, nullptr};
 }
@@ -50,13 +46,8 @@ const CustomNames& customNames() {
     return names;
 }
 
-// Most elements have no custom properties at all: skip the list walk for them.
-const HoValue* customProperty(HoElement* element, const HoSymbol* key) {
-    return element->properties.empty() ? nullptr : element->properties.findProperty(key, false);
-}
-
 float hoverScaleOf(HoElement* element) {
-    return numberOr(customProperty(element, customNames().hoverScale), 0);
+    return customNumber(*element, customNames().hoverScale);
 }
 
 // Time moves while the scene's script ran its update in this step, and in the
@@ -328,7 +319,7 @@ void composeParent(const HoElement* e, const HoElement* parent, Transform& t) {
 void placeTakenObject(HoElement* e, HoScene* scene, const HoPointerState& pointer, Transform& t) {
     t.x = numberOr(scene->variables[HO_SV_POINTER_X], 0) + pointer.grabOffsetX;
     t.y = numberOr(scene->variables[HO_SV_POINTER_Y], 0) + pointer.grabOffsetY;
-    const HoValue* area = customProperty(e, customNames().moveArea);
+    const HoValue* area = customProperty(*e, customNames().moveArea);
     const HoElement* box = area != nullptr ? elementOf(*area) : nullptr;
     if (box == nullptr) return;
     float left = box->corners[0].x, right = left, top = box->corners[0].y, bottom = top;
@@ -361,8 +352,8 @@ void computeCorners(HoElement* e, const Transform& t, const HoPointerState& poin
     float w = numberOr(e->absW, 0), h = numberOr(e->absH, 0);
     if (e == pointer.takenElement) {
         const CustomNames& names = customNames();
-        x += pointer.takenOffsetX + numberOr(customProperty(e, names.takenOffsetX), 0);
-        y += pointer.takenOffsetY + numberOr(customProperty(e, names.takenOffsetY), 0);
+        x += pointer.takenOffsetX + customNumber(*e, names.takenOffsetX);
+        y += pointer.takenOffsetY + customNumber(*e, names.takenOffsetY);
         w *= pointer.takenScale;
         h *= pointer.takenScale;
     }

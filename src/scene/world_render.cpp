@@ -51,18 +51,6 @@ const RenderNames& names() {
     return interned;
 }
 
-// A custom property of the element, or null. Looking up without creating
-// leaves the list as it is.
-const HoValue* customProperty(const HoElement& element, const HoSymbol* key) {
-    if (element.properties.empty()) return nullptr;
-    return const_cast<HoPropertyList&>(element.properties).findProperty(key, false);
-}
-
-float customNumber(const HoElement& element, const HoSymbol* key) {
-    const HoValue* value = customProperty(element, key);
-    return value != nullptr ? numberOr(*value, 0) : 0.0f;
-}
-
 HoPoint lerp(HoPoint a, HoPoint b, float f) {
     return {a.x + (b.x - a.x) * f, a.y + (b.y - a.y) * f};
 }

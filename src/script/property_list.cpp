@@ -85,6 +85,14 @@ void HoPropertyList::indexNewNode(HoPropertyNode* node) {
     }
 }
 
+const HoValue* HoPropertyList::find(const HoSymbol* key) const {
+    if (key == nullptr || head_ == nullptr) {
+        return nullptr;
+    }
+    const HoPropertyNode* node = search(key);
+    return node != nullptr ? &node->value : nullptr;
+}
+
 HoValue* HoPropertyList::findProperty(const HoSymbol* key, bool create) {
     if (key == nullptr) {
         return nullptr;

@@ -42,6 +42,8 @@ public:
     // holding none is appended and its value returned; without, null. A null key
     // gives null. Null also when memory is exhausted.
     HoValue* findProperty(const HoSymbol* key, bool create);
+    // The value stored under `key`, or null; never adds an entry.
+    const HoValue* find(const HoSymbol* key) const;
 
     // The first entry, for walking the list in insertion order; null when empty.
     const HoPropertyNode* first() const { return head_; }
