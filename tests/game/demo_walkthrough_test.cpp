@@ -11,6 +11,7 @@
 #include "game/game_builtins.h"
 #include "game/hogame.h"
 #include "game/startup.h"
+#include "checked_world.h"
 #include "game_folder_test.h"
 #include "scene/hit_test.h"
 #include "scene/scene_loader.h"
@@ -63,13 +64,9 @@ protected:
 
 TEST_F(DemoWalkthroughTest, EveryClickLandsOnItsElement) {
     HoGame settings;
-    settings.languageCode = readTextKey("data/language.txt", "Language");
     HoWorld world;
-    world.initializeScripts();
-    ASSERT_TRUE(installGameBuiltins(world.runtime(), &settings));
-    world.setEdition(HoWorldEdition{settings.languageCode, settings.ceEdition});
     HoLoadReport report;
-    ASSERT_TRUE(loadWorld(world, &report));
+    ASSERT_TRUE(loadAsCheckDoes(world, settings, &report));
 
     const std::vector<Click> clicks = clicksOf(kDemo / "walkthrough.input");
     ASSERT_EQ(clicks.size(), std::size(kTargets));
@@ -92,10 +89,8 @@ TEST_F(DemoWalkthroughTest, EveryClickLandsOnItsElement) {
 TEST_F(DemoWalkthroughTest, HitShapesLeaveOutTheCornersOfTheirPictures) {
     HoGame settings;
     HoWorld world;
-    world.initializeScripts();
-    ASSERT_TRUE(installGameBuiltins(world.runtime(), &settings));
     HoLoadReport report;
-    ASSERT_TRUE(loadWorld(world, &report));
+    ASSERT_TRUE(loadAsCheckDoes(world, settings, &report));
     const HoScene* gate = world.findScene("s01_gate");
     ASSERT_NE(gate, nullptr);
     const HoElement* way = gate->findElement(intern("way_hall"));

@@ -9,6 +9,7 @@
 #include "game/game_builtins.h"
 #include "game/hogame.h"
 #include "game/startup.h"
+#include "checked_world.h"
 #include "game_folder_test.h"
 #include "scene/scene_loader.h"
 #include "scene/world.h"
@@ -50,13 +51,9 @@ protected:
 
 TEST_F(LoadingPathsTest, GameAndCheckLoadTheSampleGameAlike) {
     HoGame settings;
-    settings.languageCode = readTextKey("data/language.txt", "Language");
     HoWorld checked;
-    checked.initializeScripts();
-    ASSERT_TRUE(installGameBuiltins(checked.runtime(), &settings));
-    checked.setEdition(HoWorldEdition{settings.languageCode, settings.ceEdition});
     HoLoadReport report;
-    ASSERT_TRUE(loadWorld(checked, &report));
+    ASSERT_TRUE(loadAsCheckDoes(checked, settings, &report));
     const LoadOutcome byCheck = outcomeOf(checked);
 
     HoGame game;

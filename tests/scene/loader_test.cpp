@@ -13,6 +13,7 @@
 #include "engine/ksystem.h"
 #include "engine/resource_archive.h"
 #include "game_folder_test.h"
+#include "scene/scene_world.h"
 #include "media/resource_cache.h"
 #include "scene/scene_loader.h"
 #include "scene/world.h"
@@ -310,20 +311,6 @@ protected:
     fs::path game, outside;
 };
 
-// A world with its scripts, whose content errors and print lines are kept.
-struct ReportingWorld {
-    ReportingWorld() {
-        world.initializeScripts();
-        world.setScriptOutput(
-            [](const std::string& line, bool, void* user) {
-                static_cast<std::vector<std::string>*>(user)->push_back(line);
-            },
-            &lines);
-    }
-    HoWorld world;
-    std::vector<std::string> lines;
-};
-
 }  // namespace
 
 // Content text files read through the text-file reader whatever their byte-order
@@ -353,7 +340,7 @@ TEST_F(ContentFilesTest, SceneListsAndSceneFilesInAnyEncodingMissingOrOutside) {
     for (const auto& c : cases) {
         writeFile(game / "data/scenes.cfg", c.list);
         writeFile(game / "data/a/_a.scene", c.sceneFile);
-        ReportingWorld reporting;
+        SceneWorld reporting;
         HoWorld& world = reporting.world;
         const std::vector<std::string>& lines = reporting.lines;
         loadSceneList(world);
@@ -381,7 +368,7 @@ TEST_F(ContentFilesTest, ImagesOutsideTheGameFolderAreRefused) {
     writeFile(game / "data/scenes.cfg", "data/a\n");
     writeFile(game / "data/a/_a.scene", "O up\nI ../x/a/pic.png\nO abs\nI " + absolute +
                                             "\nO again\nI ../x/a/pic.png\nO in\nI ./pic.png\n");
-    ReportingWorld reporting;
+    SceneWorld reporting;
     HoWorld& world = reporting.world;
     const std::vector<std::string>& lines = reporting.lines;
     loadSceneList(world);
@@ -411,7 +398,7 @@ TEST_F(ContentFilesTest, UnreadableConfigurationFilesAreReported) {
     for (const char* pipe : {"data/game.cfg", "data/a/_a.sxcfg", "data/a/_sounds/_sounds.cfg"}) {
         ASSERT_EQ(mkfifo((game / pipe).c_str(), 0600), 0) << pipe;
     }
-    ReportingWorld reporting;
+    SceneWorld reporting;
     HoWorld& world = reporting.world;
     const std::vector<std::string>& lines = reporting.lines;
     loadSceneList(world);

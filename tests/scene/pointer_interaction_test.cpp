@@ -133,13 +133,8 @@ protected:
         world().pointer().lookupRootFunctions();
         world().initialize(false);
         world().startup().setStage(HoStage::kPlaying);
-        world().flow().gotoScene(hall, nullptr, 0);
+        w.playScene(hall);
         const HoWorldFlow& flow = world().flow();
-        for (int i = 0; i < 200 && (flow.playScene() != hall || flow.switchPending() ||
-                                    flow.transition() != HoTransition::kIdle || flow.waiting());
-             ++i) {
-            world().step();
-        }
         ASSERT_EQ(flow.playScene(), hall);
         ASSERT_FALSE(flow.waiting());
     }

@@ -30,13 +30,7 @@ protected:
         world().initialize(true);
         world().startup().setStage(HoStage::kPlaying);
         hall = scenes.topScene("hall");
-        world().flow().gotoScene(hall, nullptr, 0);
-        const HoWorldFlow& flow = world().flow();
-        for (int i = 0; i < 200 && (flow.playScene() != hall || flow.switchPending() ||
-                                    flow.transition() != HoTransition::kIdle || flow.waiting());
-             ++i) {
-            world().step();
-        }
+        scenes.playScene(hall);
     }
 
     HoWorld& world() { return scenes.world; }

@@ -50,6 +50,18 @@ public:
         return lines;
     }
 
+    // Goes to `scene` and steps the world until it is the play scene, its
+    // transition is over and the game no longer waits (at most 200 steps).
+    void playScene(HoScene* scene) {
+        world.flow().gotoScene(scene, nullptr, 0);
+        const HoWorldFlow& flow = world.flow();
+        for (int i = 0; i < 200 && (flow.playScene() != scene || flow.switchPending() ||
+                                    flow.transition() != HoTransition::kIdle || flow.waiting());
+             ++i) {
+            world.step();
+        }
+    }
+
     HoWorld world;
     std::vector<std::string> lines;
 
