@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <string>
 
+#include "scene/item.h"
 #include "scene/scene.h"
 #include "script/number_table.h"
 #include "script/property_table.h"
@@ -33,9 +34,17 @@ HoValue* arrayValue(HoVariable* array) {
 }
 HoValue* selfOf(HoElement* element) { return element != nullptr ? &element->self : nullptr; }
 
+template <auto field, typename Object>
+HoValue* storedIn(Object* object) {
+    return &(object->*field);
+}
 template <HoValue HoElement::*field>
 HoValue* stored(HoElement* element) {
-    return &(element->*field);
+    return storedIn<field>(element);
+}
+template <HoValue HoItem::*field>
+HoValue* stored(HoItem* item) {
+    return storedIn<field>(item);
 }
 
 // ---- Elements ----
@@ -154,6 +163,23 @@ constexpr PropertyRow<HoSceneSound> kSoundRows[] = {
     {"is_empty", soundMusic, false},
 };
 
+// ---- Items ----
+
+HoValue* itemName(HoItem* i) { return nameValue(i->name); }
+
+// count and used_count change only through the counting rules. Total_count,
+// is_active, item_click_task and holder are how content sets an item up.
+constexpr PropertyRow<HoItem> kItemRows[] = {
+    {"name", itemName, false},
+    {"count", stored<&HoItem::count>, false},
+    {"used_count", stored<&HoItem::usedCount>, false},
+    {"Total_count", stored<&HoItem::totalCount>, true},
+    {"item_scene", stored<&HoItem::itemSceneValue>, false},
+    {"is_active", stored<&HoItem::isActive>, true},
+    {"item_click_task", stored<&HoItem::itemClickTask>, true},
+    {"holder", stored<&HoItem::holder>, true},
+};
+
 // A built-in row's storage under the access rule; null with *readOnly for a
 // write to a read-only one.
 template <typename Object>
@@ -207,6 +233,11 @@ void printSound(const HoValue& value, std::string& text) {
     appendName(sound->name, text);
 }
 
+void printItem(const HoValue& value, std::string& text) {
+    text += '^';
+    if (const auto* item = static_cast<const HoItem*>(value.object)) appendName(item->name, text);
+}
+
 }  // namespace
 
 HoValue* elementMember(HoElement* element, const HoSymbol* name, bool forWriting, bool* readOnly) {
@@ -229,8 +260,17 @@ HoValue* soundMember(HoSceneSound* sound, const HoSymbol* name, bool forWriting,
     return sound != nullptr ? builtInOnly(table, sound, name, forWriting, readOnly) : nullptr;
 }
 
+HoValue* itemMember(HoItem* item, const HoSymbol* name, bool forWriting, bool* readOnly) {
+    static const HoPropertyTable table(kItemRows);
+    if (item == nullptr || name == nullptr) return nullptr;
+    const PropertyRow<HoItem>* row = table.find(name);
+    return row != nullptr ? builtIn(*row, item, forWriting, readOnly)
+                          : item->properties.findProperty(name, forWriting);
+}
+
 void registerScenePrinters() {
     setValuePrinter(HoValueType::element, printElement);
     setValuePrinter(HoValueType::group, printGroup);
     setValuePrinter(HoValueType::sound, printSound);
+    setValuePrinter(HoValueType::item, printItem);
 }

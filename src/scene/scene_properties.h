@@ -1,8 +1,9 @@
-// The script-visible properties of elements, groups and scene sounds, and how
+// The script-visible properties of elements, groups, scene sounds and items, and how
 // their values print.
 #pragma once
 
 #include "scene/element.h"
+#include "scene/item.h"
 
 // The storage of property `name` of the object, or null when it has none. A
 // write (`forWriting`) to a read-only property gives null and sets *readOnly, so
@@ -16,7 +17,9 @@
 HoValue* elementMember(HoElement* element, const HoSymbol* name, bool forWriting, bool* readOnly);
 HoValue* groupMember(HoGroup* group, const HoSymbol* name, bool forWriting, bool* readOnly);
 HoValue* soundMember(HoSceneSound* sound, const HoSymbol* name, bool forWriting, bool* readOnly);
+// Items: count and used_count are read-only; other names are custom properties.
+HoValue* itemMember(HoItem* item, const HoSymbol* name, bool forWriting, bool* readOnly);
 
 // Installs the printers of element ("$scene:element"), group ("~name") and sound
-// ("*scene:sound") values.
+// ("*scene:sound") and item ("^name") values.
 void registerScenePrinters();

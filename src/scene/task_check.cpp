@@ -35,16 +35,15 @@ bool waitsForBlocker(const HoTask* task) {
     return state == HO_TASK_DISABLED || state == HO_TASK_ENABLED;
 }
 
-// A forced item lets a task react when the task belongs to it. The inventory
-// bar's items element always belongs to the forced item.
-bool forcedItemLets(const HoWorld& world, const HoTask* task) {
-    // The item's holder, its item_click_task and its defining element decide the
-    // rest once items exist: the click task of an item held by an element, else
-    // a task of the item's defining element.
-    const HoScene* hud = world.hudScene();
-    static HoSymbol* const kItemsElement = intern("inventory_items");
-    const HoElement* items = hud != nullptr ? hud->findElement(kItemsElement) : nullptr;
-    return items != nullptr && elementOf(task->element) == items;
+// A forced item lets a task react when the task belongs to it: the item's
+// click task for an item an element holds, else a task of the item's defining
+// element or of the inventory bar's items element.
+bool forcedItemLets(const HoWorld& world, const HoItem& item, const HoTask* task) {
+    if (item.heldByElement()) {
+        return item.itemClickTask.type == HoValueType::task && item.itemClickTask.object == task;
+    }
+    const HoElement* element = elementOf(task->element);
+    return element != nullptr && (element == item.element || element == world.hud().anchor());
 }
 
 // While a task or an item is forced, tasks of gameplay scenes and of the hud
@@ -57,11 +56,12 @@ std::optional<float> forcedGate(const HoWorld& world, const HoScene* scene, HoTa
     const HoValue& forcedTask = world.pointer().forcedTask();
     const HoValue& forcedItem = world.pointer().forcedItem();
     const bool taskForced = forcedTask.type == HoValueType::task && forcedTask.object != nullptr;
-    const bool itemForced = forcedItem.type == HoValueType::item && forcedItem.object != nullptr;
+    const HoItem* item = itemOf(forcedItem);
+    const bool itemForced = item != nullptr;
     if (!taskForced && !itemForced) return std::nullopt;
     float x = 0;
     if (taskForced && forcedTask.object == task) x = 1;
-    if (itemForced && forcedItemLets(world, task)) x = 1;
+    if (itemForced && forcedItemLets(world, *item, task)) x = 1;
     static HoSymbol* const kIsForcedTask = intern("is_forced_task");
     const HoValue* own = task->properties.findProperty(kIsForcedTask, false);
     if (own != nullptr && own->type == HoValueType::number) x = own->number;

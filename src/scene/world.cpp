@@ -72,6 +72,9 @@ HoValue* HoWorld::ScriptHost::objectMember(const HoValue& object, HoSymbol* name
             member = soundMember(static_cast<HoSceneSound*>(object.object), name, forWriting,
                                  &refused);
             break;
+        case HoValueType::item:
+            member = itemMember(static_cast<HoItem*>(object.object), name, forWriting, &refused);
+            break;
         default:
             break;
     }
@@ -214,8 +217,8 @@ int32_t HoWorld::update(double averageFrameTime) {
 }
 
 // A logic step: each part's work in the order the step needs. The steps of the
-// layers still to come (video clocks, the HUD and inventory steps, the display
-// check, the sound player) go in their places below.
+// layers still to come (video clocks, the display check, the sound player) go
+// in their places below.
 void HoWorld::step() {
     if (!input_.paused() && flow_.stepPendingSwitch()) frameTimingResetRequested_ = true;
     const auto running = [this] { return !input_.paused() && !flow_.switchPending(); };
@@ -233,11 +236,11 @@ void HoWorld::step() {
         pointer_.pointerDispatch();
         flow_.runActiveScripts();
         pointer_.pointerFollowUp();
-        // The HUD step runs here; the particle bursts end it.
-        render_.stepBursts();
+        hud_.stepHud();
     }
     flow_.updateScenes();
-    // The inventory step, the display check and the scene sound player run here.
+    if (running()) hud_.stepInventory();
+    // The display check and the scene sound player run here.
     mediaRequests_.clear();
     input_.clearInputEdges();
 }

@@ -4,8 +4,9 @@
 //
 // The world is made of owned parts, each with its own state: start-up (splash
 // and loading stages, restarts), flow (play scene, transitions, slots, busy
-// list), input (keyboard, mouse, foreground), pointer, HUD, and render (the
-// render list and the particle bursts). The world itself keeps
+// list), input (keyboard, mouse, foreground), pointer, HUD (the inventory
+// bar's view, tooltips), inventory (items and bar membership), picking
+// animations, and render (the render list and the particle bursts). The world itself keeps
 // the clock, the scripts and the scene store, and its step calls the parts in
 // the order of a logic step.
 //
@@ -33,6 +34,8 @@
 #include "scene/world_flow.h"
 #include "scene/world_hud.h"
 #include "scene/world_input.h"
+#include "scene/world_inventory.h"
+#include "scene/world_picking.h"
 #include "scene/world_pointer.h"
 #include "scene/world_render.h"
 #include "scene/world_startup.h"
@@ -73,6 +76,11 @@ public:
     HoWorldPointer& pointer() { return pointer_; }
     const HoWorldPointer& pointer() const { return pointer_; }
     HoWorldHud& hud() { return hud_; }
+    const HoWorldHud& hud() const { return hud_; }
+    HoWorldInventory& inventory() { return inventory_; }
+    const HoWorldInventory& inventory() const { return inventory_; }
+    HoWorldPicking& picking() { return picking_; }
+    const HoWorldPicking& picking() const { return picking_; }
     HoWorldRender& rendering() { return render_; }
     const HoWorldRender& rendering() const { return render_; }
 
@@ -276,6 +284,8 @@ private:
     HoWorldInput input_{*this};
     HoWorldPointer pointer_{*this};
     HoWorldHud hud_{*this};
+    HoWorldInventory inventory_{*this};
+    HoWorldPicking picking_{*this};
     HoWorldRender render_{*this};
 
     double gameClock_ = 0;

@@ -120,6 +120,10 @@ HoSceneSlot* HoWorldFlow::playItemSlot() {
     return &itemSlots_[size_t(std::clamp(playScene_->district, 0, 2))];
 }
 
+const HoSceneSlot* HoWorldFlow::playItemSlot() const {
+    return const_cast<HoWorldFlow*>(this)->playItemSlot();
+}
+
 void HoWorldFlow::activeScenes(std::vector<HoScene*>* scenes) const {
     scenes->clear();
     HoScene* top = playScene_;
@@ -379,6 +383,7 @@ void HoWorldFlow::switchPlayScene() {
         }
         const bool changed = target != playScene_;
         world_.mediaRequests().clear();
+        world_.picking().clear();
         world_.rendering().removeBursts();
         for (size_t i = zoomSlots_.size(); i-- > 0;) {
             if (zoomSlots_[i].scene != nullptr) closeSlot(zoomSlots_[i], true, 0);
@@ -404,6 +409,7 @@ void HoWorldFlow::switchPlayScene() {
         world_.resources().loadPending();
         switchStep_ = 2;
     } else {
+        world_.hud().resetHud();
         if (playScene_ != nullptr) {
             raiseSignal(playScene_, HO_SIGNAL_OPEN);
             restartIdleLoops(playScene_);
@@ -569,9 +575,11 @@ void HoWorldFlow::stepSlot(HoSceneSlot& slot) {
         }
     } else if (slot.state == HoSceneSlot::kClosing) {
         HoScene* scene = slot.scene;
+        const bool itemScene = scene != nullptr && scene->hasKind(HO_SCENE_ITEM);
         if (slot.counter == 0 && scene != nullptr) {
             raiseSignal(scene, HO_SIGNAL_CLOSE);
             world_.pointer().dropTakenObject();
+            if (itemScene) world_.inventory().itemSceneClosing(scene);
         }
         ++slot.counter;
         if (slot.counter < slot.steps) {
@@ -582,6 +590,7 @@ void HoWorldFlow::stepSlot(HoSceneSlot& slot) {
             slot.level = 0;
             raiseSignal(scene, HO_SIGNAL_CLOSED);
             scene->variables[HO_SV_IS_OPENED] = HoValue{HoValueType::number, 0, nullptr};
+            if (itemScene) world_.inventory().itemSceneClosed(scene);
         } else {
             if (scene != nullptr) world_.trace("closed " + nameText(scene->name));
             releaseSlotResources(scene);

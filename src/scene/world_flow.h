@@ -115,6 +115,9 @@ public:
     // The item slot of the play scene's district when the play scene is a
     // gameplay scene, else null.
     HoSceneSlot* playItemSlot();
+    const HoSceneSlot* playItemSlot() const;
+    // Set while a slot opens or closes until the active scene is no longer busy.
+    bool openCloseLatch() const { return openCloseLatch_; }
     std::array<HoSceneSlot, kZoomSlots>& zoomSlots() { return zoomSlots_; }
     const std::array<HoSceneSlot, kZoomSlots>& zoomSlots() const { return zoomSlots_; }
 

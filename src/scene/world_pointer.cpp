@@ -132,8 +132,8 @@ HoSymbol* HoWorldPointer::choosePointerName() {
         }
     }
     // The inventory bar's takeable item, or else its hovered item, names the
-    // pointer before the scenes do ("look" for an item with an item scene, else
-    // "pick") once the bar exists.
+    // pointer before the scenes do.
+    if (HoSymbol* overItem = world_.hud().itemPointerName()) return overItem;
     return hoverPointerName();
 }
 
@@ -150,6 +150,15 @@ void HoWorldPointer::showPointer(KWindow* window, const HoPointerDisplay& displa
             }
         }
     }
+    HoWorldHud& hud = world_.hud();
+    hud.drawTakenItem();
+    hud.updateTooltip();
+    showCursor(window, display, name);
+    hud.drawTooltip();
+}
+
+void HoWorldPointer::showCursor(KWindow* window, const HoPointerDisplay& display,
+                                HoSymbol* name) {
     if (world_.input().paused() || name->length == 0 || window == nullptr) return;
     if (window->cursorShownOverFrame || !window->isForeground()) return;
     const HoPointerEntry* entry = nullptr;

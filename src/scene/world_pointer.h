@@ -144,8 +144,9 @@ public:
     // Pointer holds, or the empty name for none.
     HoSymbol* choosePointerName();
     // Once per frame after the overlay: Current_pointer and Prev_pointer (with
-    // on_pointer_changed whenever Current_pointer changes), then the system
-    // cursor or the drawn pointer image.
+    // on_pointer_changed whenever Current_pointer changes), the taken item and
+    // the tooltip's text, then the system cursor or the drawn pointer image,
+    // and the tooltip over it.
     void showPointer(KWindow* window, const HoPointerDisplay& display);
 
     // The size of the drawn pointer (game.cfg hud_pointer_scale).
@@ -197,6 +198,7 @@ public:
 
 private:
     void destroyPointers();
+    void showCursor(KWindow* window, const HoPointerDisplay& display, HoSymbol* name);
     void drawPointerImage(const KWindow& window, const HoPointerEntry& entry);
     HoSymbol* hoverPointerName() const;
 

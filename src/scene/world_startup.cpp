@@ -45,14 +45,12 @@ struct HoWorldStartup::LoadingStage {
 // themselves.
 const HoWorldStartup::LoadingStage HoWorldStartup::kLoadingStages[] = {
     {HoStage::kReleaseSplash, &HoWorldStartup::releaseSplash},
-    // The inventory items are made here once items exist.
     {HoStage::kContent, &HoWorldStartup::contentSlice},
     {HoStage::kPreparation, &HoWorldStartup::preparationSlice},
     // Empty: no strategy guide is read yet.
     {HoStage::kStrategyGuide, &HoWorldStartup::nothingYet},
     {HoStage::kCompilation, &HoWorldStartup::compilationSlice},
     {HoStage::kInitialisation, &HoWorldStartup::initialiseScripts},
-    // The item hover effects and the HUD art are made here once they exist.
     {HoStage::kSystemResources, &HoWorldStartup::requestSystemResources},
     {HoStage::kPendingResources, &HoWorldStartup::pendingResourcesSlice},
     // Empty: no profiles are read yet.
@@ -185,7 +183,13 @@ bool HoWorldStartup::releaseSplash() {
     return true;
 }
 
-bool HoWorldStartup::contentSlice() { return slice(loadSceneContent, 3); }
+// Once every scene's content is there, the inventory scene's elements become
+// the items.
+bool HoWorldStartup::contentSlice() {
+    if (!slice(loadSceneContent, 3)) return false;
+    world_.inventory().createItems();
+    return true;
+}
 
 bool HoWorldStartup::preparationSlice() { return slice(prepareScene, 1); }
 
@@ -195,12 +199,17 @@ bool HoWorldStartup::compilationSlice() { return slice(compileScene, 2); }
 
 bool HoWorldStartup::initialiseScripts() {
     for (HoScene* scene : world_.scenes()) initializeScene(scene);
-    // The root functions the pointer calls exist once the root script is compiled.
+    // The root functions the pointer and the bar call exist once the root
+    // script is compiled.
     world_.pointer().lookupRootFunctions();
+    world_.hud().bindNames();
     return true;
 }
 
 bool HoWorldStartup::requestSystemResources() {
+    world_.inventory().createHoverEffects();
+    world_.hud().loadHudImages();
+    world_.picking().prepare();
     for (HoScene* scene : world_.scenes()) {
         if (scene->hasKind(HO_SCENE_SYSTEM) && !scene->hasKind(HO_SCENE_PLAY)) {
             requestSceneResources(scene);
