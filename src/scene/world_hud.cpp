@@ -194,6 +194,10 @@ bool HoWorldHud::pointerInSlideOutArea() const {
 }
 
 void HoWorldHud::updateBarState() {
+    // The hovered and takeable items are this step's: the pointer handling of
+    // the bar finds them again when it runs.
+    hovered_ = nullptr;
+    takeable_ = nullptr;
     HoWorldFlow& flow = world_.flow();
     if (flow.waiting()) return;
     if (pickupHold_ >= 1) --pickupHold_;
@@ -245,8 +249,6 @@ bool HoWorldHud::handleInventoryPointer() {
     HoWorldPointer& pointer = world_.pointer();
     HoPointerState& p = pointer.state();
     HoWorldInventory& inventory = world_.inventory();
-    hovered_ = nullptr;
-    takeable_ = nullptr;
     bool result = false;
     if (HoScene* hud = world_.hudScene()) {
         const bool settled = std::fabs(scrollPosition_ - float(firstVisible_)) <= kScrollSettled;

@@ -274,9 +274,11 @@ void HoWorldPicking::clear() {
     running_.clear();
 }
 
+// A piece that has arrived still holds the bar out during its landing effect;
+// the pickup hold takes over when that ends.
 bool HoWorldPicking::itemOnTheWay() const {
     return std::ranges::any_of(running_, [](const HoPickingAnimation* a) {
-        return !a->landed && a->item != nullptr && !a->item->heldByElement();
+        return !a->finished && a->item != nullptr && !a->item->heldByElement();
     });
 }
 
