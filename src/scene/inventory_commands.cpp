@@ -91,13 +91,20 @@ void commandStartPickingAnim(HoScript* script, HoValue* operands, int32_t count)
     world->picking().start(request);
 }
 
+// The world of a script that draws: only while a scene is being drawn (a
+// Renderer function), so that drawing lands in the frame.
+HoWorld* drawingWorldOf(const HoScript* script) {
+    HoWorld* world = worldOf(script);
+    return world != nullptr && world->rendering().insideScene() ? world : nullptr;
+}
+
 void commandRenderPickingAnimations(HoScript* script, HoValue*, int32_t) {
-    if (HoWorld* world = worldOf(script)) world->picking().draw();
+    if (HoWorld* world = drawingWorldOf(script)) world->picking().draw();
 }
 
 // render_inventory [alpha]: 1 when not a number.
 void commandRenderInventory(HoScript* script, HoValue* operands, int32_t count) {
-    HoWorld* world = worldOf(script);
+    HoWorld* world = drawingWorldOf(script);
     if (world == nullptr) return;
     world->hud().drawInventory(numberOperand(script, operands, count, 0, 1));
 }
