@@ -254,6 +254,20 @@ inline HoElement* elementOf(const HoValue& value) {
     return value.type == HoValueType::element ? static_cast<HoElement*>(value.object) : nullptr;
 }
 
+// Makes the element visible and active.
+inline void showElement(HoElement* element) {
+    if (element == nullptr) return;
+    element->visible = true;
+    element->active = true;
+}
+// Makes the element invisible and inactive (the particle layer clears its
+// particles with its activity).
+inline void hideElement(HoElement* element) {
+    if (element == nullptr) return;
+    element->visible = false;
+    element->active = false;
+}
+
 // The prefix of a name: the part before its first "_", or null when the name has
 // no "_" (or starts with one, which leaves nothing before it).
 HoSymbol* namePrefix(const HoSymbol* name);

@@ -11,15 +11,6 @@
 
 namespace {
 
-HoWorld* worldOf(const HoScript* script) {
-    const auto* scene = static_cast<const HoScene*>(script->owner);
-    return scene != nullptr ? scene->world : nullptr;
-}
-
-const HoValue* operand(HoScript* script, HoValue* operands, int32_t count, int32_t index) {
-    return index < count ? evaluate(script, &operands[index], false) : nullptr;
-}
-
 HoScene* sceneOf(const HoValue* value) {
     return value != nullptr && value->type == HoValueType::scene
                ? static_cast<HoScene*>(value->object)
@@ -35,8 +26,8 @@ std::string_view nameOf(const HoScene* scene) {
 // goto scene|element [grey]: an element goes to the scene its goto_scene
 // property holds and is zoomed into while the play scene fades out.
 void commandGoto(HoScript* script, HoValue* operands, int32_t count) {
-    HoWorld* world = worldOf(script);
-    const HoValue* target = operand(script, operands, count, 0);
+    HoWorld* world = worldOfScript(script);
+    const HoValue* target = operandAt(script, operands, count, 0);
     if (world == nullptr || target == nullptr) return;
     HoElement* element = nullptr;
     HoScene* scene = sceneOf(target);
@@ -50,13 +41,13 @@ void commandGoto(HoScript* script, HoValue* operands, int32_t count) {
 }
 
 void commandOpen(HoScript* script, HoValue* operands, int32_t count) {
-    HoWorld* world = worldOf(script);
-    HoScene* scene = sceneOf(operand(script, operands, count, 0));
+    HoWorld* world = worldOfScript(script);
+    HoScene* scene = sceneOf(operandAt(script, operands, count, 0));
     if (world != nullptr && scene != nullptr) world->flow().openScene(scene);
 }
 
 void commandClose(HoScript* script, HoValue* operands, int32_t count) {
-    HoWorld* world = worldOf(script);
+    HoWorld* world = worldOfScript(script);
     if (world == nullptr) return;
     world->flow().closeTopScene(numberParameter(script, count > 0 ? &operands[0] : nullptr, 0));
 }
@@ -64,9 +55,9 @@ void commandClose(HoScript* script, HoValue* operands, int32_t count) {
 // restart scene: the next world starts at the scene, with the scene its
 // Loading_scene variable holds as the loading screen.
 void commandRestart(HoScript* script, HoValue* operands, int32_t count) {
-    HoWorld* world = worldOf(script);
+    HoWorld* world = worldOfScript(script);
     if (world == nullptr) return;
-    HoScene* scene = sceneOf(operand(script, operands, count, 0));
+    HoScene* scene = sceneOf(operandAt(script, operands, count, 0));
     const HoScene* loading = nullptr;
     if (scene != nullptr) {
         static HoSymbol* const loadingScene = intern("Loading_scene");
@@ -77,7 +68,7 @@ void commandRestart(HoScript* script, HoValue* operands, int32_t count) {
 }
 
 void commandQuit(HoScript* script, HoValue*, int32_t) {
-    if (HoWorld* world = worldOf(script)) world->startup().requestRestart({}, {}, false, false);
+    if (HoWorld* world = worldOfScript(script)) world->startup().requestRestart({}, {}, false, false);
 }
 
 constexpr HoCommandHandler kFlowCommands[] = {

@@ -11,35 +11,26 @@
 
 namespace {
 
-HoWorld* worldOf(const HoScript* script) {
-    const auto* scene = static_cast<const HoScene*>(script->owner);
-    return scene != nullptr ? scene->world : nullptr;
-}
-
-const HoValue* operand(HoScript* script, HoValue* operands, int32_t count, int32_t index) {
-    return index < count ? evaluate(script, &operands[index], false) : nullptr;
-}
-
 HoItem* itemOperand(HoScript* script, HoValue* operands, int32_t count, int32_t index) {
-    const HoValue* value = operand(script, operands, count, index);
+    const HoValue* value = operandAt(script, operands, count, index);
     return value != nullptr ? itemOf(*value) : nullptr;
 }
 
 HoElement* elementOperand(HoScript* script, HoValue* operands, int32_t count, int32_t index) {
-    const HoValue* value = operand(script, operands, count, index);
+    const HoValue* value = operandAt(script, operands, count, index);
     return value != nullptr ? elementOf(*value) : nullptr;
 }
 
 // A number operand, or `fallback` when it is missing or holds no number.
 float numberOperand(HoScript* script, HoValue* operands, int32_t count, int32_t index,
                     float fallback) {
-    const HoValue* value = operand(script, operands, count, index);
+    const HoValue* value = operandAt(script, operands, count, index);
     return value != nullptr ? numberOr(*value, fallback) : fallback;
 }
 
 // pick_item item [count]: count (rounded, default 1) more pieces held.
 void commandPickItem(HoScript* script, HoValue* operands, int32_t count) {
-    HoWorld* world = worldOf(script);
+    HoWorld* world = worldOfScript(script);
     HoItem* item = itemOperand(script, operands, count, 0);
     if (world == nullptr || item == nullptr) return;
     world->inventory().pickItem(item, roundToInt(numberOperand(script, operands, count, 1, 1)));
@@ -47,7 +38,7 @@ void commandPickItem(HoScript* script, HoValue* operands, int32_t count) {
 
 // use [item] [count]: without an item, the item the firing use carried.
 void commandUse(HoScript* script, HoValue* operands, int32_t count) {
-    HoWorld* world = worldOf(script);
+    HoWorld* world = worldOfScript(script);
     if (world == nullptr) return;
     HoItem* item = itemOperand(script, operands, count, 0);
     if (item == nullptr && (count < 1 || operands[0].type == HoValueType::none)) {
@@ -59,20 +50,20 @@ void commandUse(HoScript* script, HoValue* operands, int32_t count) {
 
 // replace old new
 void commandReplace(HoScript* script, HoValue* operands, int32_t count) {
-    HoWorld* world = worldOf(script);
+    HoWorld* world = worldOfScript(script);
     if (world == nullptr) return;
     world->inventory().replaceItem(itemOperand(script, operands, count, 0),
                                    itemOperand(script, operands, count, 1));
 }
 
 void commandResetInventory(HoScript* script, HoValue*, int32_t) {
-    if (HoWorld* world = worldOf(script)) world->inventory().resetInventory();
+    if (HoWorld* world = worldOfScript(script)) world->inventory().resetInventory();
 }
 
 // start_picking_anim element target arc bulge fade phase trail1 trail2 version
 // burst1 burst2: operands of another type count as absent.
 void commandStartPickingAnim(HoScript* script, HoValue* operands, int32_t count) {
-    HoWorld* world = worldOf(script);
+    HoWorld* world = worldOfScript(script);
     HoElement* element = elementOperand(script, operands, count, 0);
     if (world == nullptr || element == nullptr) return;
     element->modified = true;
@@ -85,7 +76,7 @@ void commandStartPickingAnim(HoScript* script, HoValue* operands, int32_t count)
     request.startPhase = roundToInt(numberOperand(script, operands, count, 5, 2));
     request.trails[0] = elementOperand(script, operands, count, 6);
     request.trails[1] = elementOperand(script, operands, count, 7);
-    request.version = symbolOf(operand(script, operands, count, 8));
+    request.version = symbolOf(operandAt(script, operands, count, 8));
     request.bursts[0] = elementOperand(script, operands, count, 9);
     request.bursts[1] = elementOperand(script, operands, count, 10);
     world->picking().start(request);
@@ -94,7 +85,7 @@ void commandStartPickingAnim(HoScript* script, HoValue* operands, int32_t count)
 // The world of a script that draws: only while a scene is being drawn (a
 // Renderer function), so that drawing lands in the frame.
 HoWorld* drawingWorldOf(const HoScript* script) {
-    HoWorld* world = worldOf(script);
+    HoWorld* world = worldOfScript(script);
     return world != nullptr && world->rendering().insideScene() ? world : nullptr;
 }
 
@@ -111,7 +102,7 @@ void commandRenderInventory(HoScript* script, HoValue* operands, int32_t count) 
 
 // get_scale_factor target elapsed
 void commandGetScaleFactor(HoScript* script, HoValue* operands, int32_t count) {
-    HoWorld* world = worldOf(script);
+    HoWorld* world = worldOfScript(script);
     HoValue* target = count > 0 ? evaluate(script, &operands[0], true) : nullptr;
     if (world == nullptr || target == nullptr) return;
     const float elapsed = numberOperand(script, operands, count, 1, 0);

@@ -8,15 +8,10 @@
 
 namespace {
 
-HoWorld* worldOf(const HoScript* script) {
-    const auto* scene = static_cast<const HoScene*>(script->owner);
-    return scene != nullptr ? scene->world : nullptr;
-}
-
 // take object [flag]: on_object_taken learns 1 when the rounded flag is above
 // 0, else 0. Anything but an element or an item is not taken.
 void commandTake(HoScript* script, HoValue* operands, int32_t count) {
-    HoWorld* world = worldOf(script);
+    HoWorld* world = worldOfScript(script);
     const HoValue* object = count > 0 ? evaluate(script, &operands[0], false) : nullptr;
     if (world == nullptr || object == nullptr) return;
     const int32_t flag = intParameter(script, count > 1 ? &operands[1] : nullptr, 0);
@@ -24,7 +19,7 @@ void commandTake(HoScript* script, HoValue* operands, int32_t count) {
 }
 
 void commandUntake(HoScript* script, HoValue*, int32_t) {
-    if (HoWorld* world = worldOf(script)) world->pointer().dropTakenObject();
+    if (HoWorld* world = worldOfScript(script)) world->pointer().dropTakenObject();
 }
 
 constexpr HoCommandHandler kPointerCommands[] = {

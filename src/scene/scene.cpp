@@ -280,3 +280,8 @@ void raiseSceneSignal(HoScene* scene, HoSceneSignal signal) {
         armSignal(scene->signals[signal], 0.01f);
     }
 }
+
+HoWorld* worldOfScript(const HoScript* script) {
+    const auto* scene = script != nullptr ? static_cast<const HoScene*>(script->owner) : nullptr;
+    return scene != nullptr ? scene->world : nullptr;
+}

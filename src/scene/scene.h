@@ -194,6 +194,9 @@ struct HoSceneSetup {
 // cut off.
 std::string sceneNameOf(const HoScene* parent, std::string_view baseName);
 
+// The world of the scene that owns `script`, or null.
+HoWorld* worldOfScript(const HoScript* script);
+
 // The kind flags of a scene (classification rules of scene kinds).
 uint16_t classifyScene(const HoSceneSetup& setup);
 

@@ -26,18 +26,6 @@ constexpr float kForcedScrollFactor = 0.025f;
 constexpr float kTimeoutStep = 0.01f;
 constexpr float kScrollSettled = 0.001f;
 
-void showElement(HoElement* element) {
-    if (element == nullptr) return;
-    element->visible = true;
-    element->active = true;
-}
-
-void hideElement(HoElement* element) {
-    if (element == nullptr) return;
-    element->visible = false;
-    element->active = false;
-}
-
 float numberIn(const HoValue& value) { return numberOr(value, 0); }
 
 bool fullyOpenSlot(const HoWorldFlow& flow, size_t first) {

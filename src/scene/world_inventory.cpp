@@ -31,20 +31,6 @@ std::string textOf(const HoSymbol* symbol) {
     return symbol != nullptr ? std::string(symbol->name, size_t(symbol->length)) : std::string();
 }
 
-void showElement(HoElement* element) {
-    if (element == nullptr) return;
-    element->visible = true;
-    element->active = true;
-}
-
-// Invisible and inactive; the particle layer clears the element's particles
-// with its activity.
-void hideElement(HoElement* element) {
-    if (element == nullptr) return;
-    element->visible = false;
-    element->active = false;
-}
-
 // `name` with its extension (from the last "." after the last "/") replaced
 // by `suffix`.
 std::string replaceExtension(std::string_view name, const std::string& suffix) {

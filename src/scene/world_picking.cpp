@@ -34,18 +34,6 @@ HoFlightPoint placeOf(const HoElement& element) {
             numberIn(element.absH), element.pivotX, element.pivotY, 0};
 }
 
-void showElement(HoElement* element) {
-    if (element == nullptr) return;
-    element->visible = true;
-    element->active = true;
-}
-
-void hideElement(HoElement* element) {
-    if (element == nullptr) return;
-    element->visible = false;
-    element->active = false;
-}
-
 void overridePosition(HoElement* element, float x, float y) {
     if (element == nullptr) return;
     element->overridesPosition = true;

@@ -20,16 +20,6 @@ constexpr int32_t kUnitsPerScene = 16;
 constexpr size_t kMaxRestartName = 255;
 constexpr float kNoTextureWidth = 1280;
 
-void hideElement(HoElement* element) {
-    element->visible = false;
-    element->active = false;
-}
-
-void showElement(HoElement* element) {
-    element->visible = true;
-    element->active = true;
-}
-
 HoStage after(HoStage stage) { return HoStage(int32_t(stage) + 1); }
 
 }  // namespace

@@ -257,6 +257,11 @@ inline HoValue* evaluate(HoScript* script, HoValue* operand, bool forWriting) {
 // as null), or the value alone.
 void asList(HoScript* script, HoValue* operand, std::vector<HoValue*>* members);
 
+// Operand `index` of a command's `count` operands, evaluated; null past the end.
+inline const HoValue* operandAt(HoScript* script, HoValue* operands, int32_t count,
+                                int32_t index) {
+    return index < count ? evaluate(script, &operands[index], false) : nullptr;
+}
 // The operand's number rounded half away from zero, or `fallback` when it is not
 // a number.
 inline int32_t intParameter(HoScript* script, HoValue* operand, int32_t fallback) {
