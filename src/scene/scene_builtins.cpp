@@ -8,6 +8,7 @@
 #include "scene/element_commands.h"
 #include "scene/element_text.h"
 #include "scene/flow_commands.h"
+#include "scene/hint_commands.h"
 #include "scene/inventory_commands.h"
 #include "scene/pointer_commands.h"
 #include "scene/task_check.h"
@@ -49,6 +50,7 @@ bool installSceneBuiltins(HoScriptRuntime* runtime, const HoWorldClockCells& clo
     installed = installPointerCommands(runtime) && installed;
     installed = installTextCommands(runtime) && installed;
     installed = installInventoryCommands(runtime) && installed;
+    installed = installHintCommands(runtime) && installed;
     installTaskCheck(runtime);
     std::vector<HoBuiltinVariable> variables = {
         {"Tick", numberValue(0), clock.tick},

@@ -1,6 +1,7 @@
 // The per-task check: the gates every task passes in each mode (the game
 // waiting, the task's state, its blocker, the forced task and item), the task's
-// target value, and the hand-over to the pointer's branches by that value.
+// target value, and the hand-over to the pointer's branches by that value (or,
+// in hint mode, to the hint engine's).
 //
 // The check is the runtime's hook and runs once per task and step in every
 // active script, so it settles the cheap cases first: nothing while the game
@@ -17,11 +18,6 @@
 #include "script/symbol.h"
 
 namespace {
-
-HoWorld* worldOf(const HoScript* script) {
-    const auto* scene = static_cast<const HoScene*>(script->owner);
-    return scene != nullptr ? scene->world : nullptr;
-}
 
 // A task waits for its blocker (its own, else its parent task's) until the
 // blocker is completed, ignored or executed.
@@ -79,10 +75,35 @@ HoValue targetValue(HoTask* task) {
     return current != nullptr ? *current : kNoneValue;
 }
 
+// The hint-mode check: the task's level, then what its kind offers. A task
+// forced at once is offered at its own level.
+void hintCheck(HoWorld& world, HoTask* task, std::optional<float> gate) {
+    HoWorldHints& hints = world.hints();
+    const HoValue target = targetValue(task);
+    hints.levelOf(task, target);
+    if (gate && *gate > 0.99f) {
+        hints.offer(task);
+        return;
+    }
+    const bool mandatory = task->info->isTask;
+    const bool wanted = numberOr(hints.showHint(), 0) > 0.01f;
+    HoElement* element = elementOf(task->element);
+    if (task->info->doStatement != nullptr && element != nullptr) {
+        if (target.type == HoValueType::scene) {
+            hints.offerWay(task, element, target);
+        } else if (element->visible && mandatory && wanted &&
+                   (target.type == HoValueType::none || hints.available(target))) {
+            hints.offer(task);
+        }
+        return;
+    }
+    if (element == nullptr && mandatory && wanted) hints.offer(task);
+}
+
 }  // namespace
 
 void checkSceneTask(HoScript* script, HoTask* task) {
-    HoWorld* world = worldOf(script);
+    HoWorld* world = worldOfScript(script);
     if (world == nullptr || task == nullptr || task->info == nullptr) return;
     if (world->flow().waiting() || task->state != HO_TASK_ENABLED) return;
     const HoScriptRuntime* runtime = script->runtime;
@@ -96,9 +117,7 @@ void checkSceneTask(HoScript* script, HoTask* task) {
         forcedGate(*world, static_cast<const HoScene*>(script->owner), task);
     if (gate && *gate < 0.01f) return;
     if (hinting) {
-        // The hint engine's part of the check goes here: a forced task above
-        // 0.99 is offered at once, Show_hint is set from on_hint, and the click,
-        // use and way branches offer what they find. Nothing is offered yet.
+        hintCheck(*world, task, gate);
         return;
     }
     HoElement* element = elementOf(task->element);

@@ -275,6 +275,7 @@ void HoWorld::initializeScripts() {
     }
     flow_.bindVariables();
     pointer_.bindVariables();
+    hints_.bindVariables();
     engineSpeed_ = findVariable(runtime_->globalScript.get(), HO_KIND_PLAIN,
                                 intern("engine_speed"), nullptr, nullptr, false);
     attachLocalization();

@@ -6,7 +6,7 @@
 // and loading stages, restarts), flow (play scene, transitions, slots, busy
 // list), input (keyboard, mouse, foreground), pointer, HUD (the inventory
 // bar's view, tooltips), inventory (items and bar membership), picking
-// animations, and render (the render list and the particle bursts). The world itself keeps
+// animations, hints, and render (the render list and the particle bursts). The world itself keeps
 // the clock, the scripts and the scene store, and its step calls the parts in
 // the order of a logic step.
 //
@@ -32,6 +32,7 @@
 #include "scene/element_text.h"
 #include "scene/scene.h"
 #include "scene/world_flow.h"
+#include "scene/world_hints.h"
 #include "scene/world_hud.h"
 #include "scene/world_input.h"
 #include "scene/world_inventory.h"
@@ -80,6 +81,7 @@ public:
     HoWorldInventory& inventory() { return inventory_; }
     const HoWorldInventory& inventory() const { return inventory_; }
     HoWorldPicking& picking() { return picking_; }
+    HoWorldHints& hints() { return hints_; }
     const HoWorldPicking& picking() const { return picking_; }
     HoWorldRender& rendering() { return render_; }
     const HoWorldRender& rendering() const { return render_; }
@@ -286,6 +288,7 @@ private:
     HoWorldHud hud_{*this};
     HoWorldInventory inventory_{*this};
     HoWorldPicking picking_{*this};
+    HoWorldHints hints_{*this};
     HoWorldRender render_{*this};
 
     double gameClock_ = 0;

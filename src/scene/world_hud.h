@@ -125,6 +125,9 @@ public:
     bool wobbling() const { return wobbleOn_; }
     int32_t wobbleTicks() const { return wobbleTicks_; }
     HoElement* anchor() const { return anchor_; }
+    // The scroll buttons' tasks, inventory_left and inventory_right of the hud scene.
+    HoTask* scrollLeftTask() const { return scrollLeft_; }
+    HoTask* scrollRightTask() const { return scrollRight_; }
     HoElement* pickupBack() const { return pickupBack_; }
     HoElement* pickupFront() const { return pickupFront_; }
     // force_inventory_position_by_item, bound by bindNames.
