@@ -274,9 +274,12 @@ void HoWorldPicking::clear() {
     running_.clear();
 }
 
+// An item arrives when its landing effect is over: finishing sets the pickup
+// hold, which keeps the bar out from then on, so the bar never slides away
+// between the landing and the hold.
 bool HoWorldPicking::itemOnTheWay() const {
     return std::ranges::any_of(running_, [](const HoPickingAnimation* a) {
-        return !a->landed && a->item != nullptr && !a->item->heldByElement();
+        return !a->finished && a->item != nullptr && !a->item->heldByElement();
     });
 }
 

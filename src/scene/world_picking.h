@@ -101,7 +101,8 @@ public:
     // Drops every animation (a play-scene switch).
     void clear();
 
-    // Whether an animation still flying carries an item that lands in the bar.
+    // Whether an unfinished animation (flying or landing) carries an item that
+    // lands in the bar.
     bool itemOnTheWay() const;
     const std::vector<HoPickingAnimation*>& animations() const { return running_; }
 
