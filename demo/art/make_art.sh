@@ -210,17 +210,30 @@ convert "$tmp/niche.miff" \
     -fill '#0c0a10' -draw 'path "M 120,768 L 120,300 A 520,260 0 0,1 1160,300 L 1160,768 Z"' \
     -fill '#4a3422' -stroke '#2a1a0e' -strokewidth 4 \
     -draw 'rectangle 110,330 1170,356' -draw 'rectangle 110,540 1170,566' \
-    -stroke none -fill '#6a5a48' -draw 'rectangle 180,230 230,330' -draw 'ellipse 205,230 25,8 0,360' \
+    -stroke '#1a120a' -strokewidth 2 \
+    -fill '#6a5a48' -draw 'rectangle 180,230 230,330' -draw 'ellipse 205,230 25,8 0,360' \
     -fill '#3a4a5a' -draw 'ellipse 330,290 52,44 0,360' -fill '#2a3a4a' -draw 'rectangle 310,232 350,250' \
+    -fill '#5a6a3a' -draw 'rectangle 400,250 424,330' -draw 'rectangle 406,226 418,250' \
+    -fill '#8a5a2a' -draw 'rectangle 440,280 480,330' -fill '#c8b890' -draw 'ellipse 460,280 20,6 0,360' \
+    -fill '#a89878' -draw 'ellipse 560,322 48,10 0,360' -draw 'ellipse 560,308 40,9 0,360' -draw 'ellipse 560,296 34,8 0,360' \
     -fill '#7a2a20' -draw 'rectangle 700,250 740,330' -fill '#2a4a3a' -draw 'rectangle 744,262 780,330' \
     -fill '#5a3a5a' -draw 'rectangle 784,240 816,330' -fill '#8a6a3a' -draw 'rectangle 820,270 860,330' \
+    -fill '#3a2a4a' -draw 'polygon 866,330 884,250 914,256 896,330' \
     -fill '#5a4030' -draw 'polygon 960,330 1020,200 1080,330' \
-    -fill '#8a7a60' -draw 'ellipse 260,520 70,22 0,360' -fill '#4a3a2a' -draw 'rectangle 520,470 640,540' \
-    -fill '#6a4a2a' -draw 'rectangle 530,460 630,472' -fill '#3a4050' -draw 'circle 980,500 980,456' \
-    -fill '#c8b890' -draw 'polygon 700,540 820,500 860,540' \
+    -fill '#d8d0b8' -draw 'ellipse 1110,312 26,18 0,360' -fill '#1a1418' -draw 'circle 1102,308 1102,302' -draw 'circle 1118,308 1118,302' \
+    -fill '#8a7a60' -draw 'ellipse 260,520 70,22 0,360' -fill '#6a5a40' -draw 'ellipse 260,512 50,12 0,360' \
+    -fill '#c8b890' -draw 'rectangle 340,490 360,540' -fill '#ffd860' -draw 'ellipse 350,486 4,8 0,360' \
+    -fill '#4a3a2a' -draw 'rectangle 520,470 640,540' -fill '#6a4a2a' -draw 'rectangle 530,460 630,472' \
+    -fill '#b08a3a' -draw 'rectangle 570,492 590,510' \
+    -fill '#c8b890' -draw 'polygon 700,540 820,500 860,540' -draw 'rectangle 660,510 700,540' \
+    -fill '#3a4050' -draw 'circle 980,500 980,456' -fill '#5a6070' -draw 'ellipse 980,466 24,8 0,360' \
+    -fill '#7a6a50' -draw 'rectangle 1060,470 1130,540' -fill '#9a8a68' -draw 'rectangle 1056,462 1134,474' \
+    -fill '#d8b060' -stroke '#6a4a18' -draw 'circle 890,532 890,524' -draw 'circle 908,534 908,526' \
+    -fill '#2a2020' -stroke '#1a120a' -draw 'ellipse 300,640 90,30 0,360' -draw 'rectangle 760,600 900,680' \
+    -fill '#5a4a3a' -draw 'polygon 520,700 600,600 700,610 660,720' \
     -stroke '#8a8a90' -strokewidth 1 -fill none \
     -draw 'path "M 120,300 Q 220,360 300,300"' -draw 'path "M 120,330 Q 200,400 250,300"' \
-    -draw 'path "M 1160,300 Q 1060,360 980,300"' \
+    -draw 'path "M 1160,300 Q 1060,360 980,300"' -draw 'path "M 1160,330 Q 1100,380 1040,330"' \
     miff:- | opaque s01_gate/ho_niche/background.png
 
 # ---- Scene 2: the hall ----
