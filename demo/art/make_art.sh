@@ -153,6 +153,19 @@ convert -size 240x420 xc:none -fill '#1a1612' -stroke '#4a4038' -strokewidth 2 \
     \( -size 240x420 xc:black -fill white -draw "$arch" \) \
     -compose multiply -channel A -composite +channel miff:- | with_alpha s01_gate/gate_bars.png
 
+# The niche in the wall left of the gateway (400..560 x 230..430 on the
+# screen), full of odds and ends: the way into its hidden-object search.
+convert -size 160x200 xc:none -fill '#3a3640' -stroke '#2a2630' -strokewidth 6 \
+    -draw 'path "M 4,198 L 4,70 A 76,66 0 0,1 156,70 L 156,198 Z"' \
+    -fill '#141018' -stroke none -draw 'path "M 16,186 L 16,74 A 64,56 0 0,1 144,74 L 144,186 Z"' \
+    -fill '#4a3a2a' -draw 'rectangle 10,120 150,128' -draw 'rectangle 10,180 150,188' \
+    -fill '#6a5a48' -draw 'rectangle 30,92 44,120' -draw 'ellipse 37,92 7,3 0,360' \
+    -fill '#5a3a2a' -draw 'rectangle 56,102 92,120' -fill '#7a2a20' -draw 'rectangle 60,98 88,104' \
+    -fill '#4a5a6a' -draw 'ellipse 116,108 14,12 0,360' -fill '#2a3a4a' -draw 'rectangle 110,90 122,98' \
+    -fill '#6a4a30' -draw 'polygon 28,180 70,150 112,180' -fill '#8a6a3a' -draw 'rectangle 100,160 134,180' \
+    -fill '#ffe8a0' -draw 'circle 78,170 78,168' -draw 'circle 122,150 122,149' \
+    miff:- | with_alpha s01_gate/niche.png
+
 # ---- The lantern close-up ----
 
 texture stone 800 600 9 '#4e4c54' '#7a7068'
@@ -187,6 +200,41 @@ convert -size 70x110 xc:none \
     -fill '#ffd24a' -draw 'path "M 35,30 C 46,55 50,76 46,88 A 12,12 0 0,1 24,88 C 20,76 24,55 35,30 Z"' \
     -fill '#fffbe8' -draw 'ellipse 35,88 6,11 0,360' \
     -channel A -blur 0x2 +channel miff:- | with_alpha s01_gate/zz_lantern/flame.png
+
+# ---- The hidden-object search in the niche (ho_niche) ----
+
+# The niche close up: stone, two shelves and their clutter; the things to
+# find are elements of their own (make_items.sh paints them).
+texture niche 1280 768 15 '#2a2630' '#4a4450'
+convert "$tmp/niche.miff" \
+    -fill '#0c0a10' -draw 'path "M 120,768 L 120,300 A 520,260 0 0,1 1160,300 L 1160,768 Z"' \
+    -fill '#4a3422' -stroke '#2a1a0e' -strokewidth 4 \
+    -draw 'rectangle 110,330 1170,356' -draw 'rectangle 110,540 1170,566' \
+    -stroke '#1a120a' -strokewidth 2 \
+    -fill '#6a5a48' -draw 'rectangle 180,230 230,330' -draw 'ellipse 205,230 25,8 0,360' \
+    -fill '#3a4a5a' -draw 'ellipse 330,290 52,44 0,360' -fill '#2a3a4a' -draw 'rectangle 310,232 350,250' \
+    -fill '#5a6a3a' -draw 'rectangle 400,250 424,330' -draw 'rectangle 406,226 418,250' \
+    -fill '#8a5a2a' -draw 'rectangle 440,280 480,330' -fill '#c8b890' -draw 'ellipse 460,280 20,6 0,360' \
+    -fill '#a89878' -draw 'ellipse 560,322 48,10 0,360' -draw 'ellipse 560,308 40,9 0,360' -draw 'ellipse 560,296 34,8 0,360' \
+    -fill '#7a2a20' -draw 'rectangle 700,250 740,330' -fill '#2a4a3a' -draw 'rectangle 744,262 780,330' \
+    -fill '#5a3a5a' -draw 'rectangle 784,240 816,330' -fill '#8a6a3a' -draw 'rectangle 820,270 860,330' \
+    -fill '#3a2a4a' -draw 'polygon 866,330 884,250 914,256 896,330' \
+    -fill '#5a4030' -draw 'polygon 960,330 1020,200 1080,330' \
+    -fill '#d8d0b8' -draw 'ellipse 1110,312 26,18 0,360' -fill '#1a1418' -draw 'circle 1102,308 1102,302' -draw 'circle 1118,308 1118,302' \
+    -fill '#8a7a60' -draw 'ellipse 260,520 70,22 0,360' -fill '#6a5a40' -draw 'ellipse 260,512 50,12 0,360' \
+    -fill '#c8b890' -draw 'rectangle 340,490 360,540' -fill '#ffd860' -draw 'ellipse 350,486 4,8 0,360' \
+    -fill '#4a3a2a' -draw 'rectangle 520,470 640,540' -fill '#6a4a2a' -draw 'rectangle 530,460 630,472' \
+    -fill '#b08a3a' -draw 'rectangle 570,492 590,510' \
+    -fill '#c8b890' -draw 'polygon 700,540 820,500 860,540' -draw 'rectangle 660,510 700,540' \
+    -fill '#3a4050' -draw 'circle 980,500 980,456' -fill '#5a6070' -draw 'ellipse 980,466 24,8 0,360' \
+    -fill '#7a6a50' -draw 'rectangle 1060,470 1130,540' -fill '#9a8a68' -draw 'rectangle 1056,462 1134,474' \
+    -fill '#d8b060' -stroke '#6a4a18' -draw 'circle 890,532 890,524' -draw 'circle 908,534 908,526' \
+    -fill '#2a2020' -stroke '#1a120a' -draw 'ellipse 300,640 90,30 0,360' -draw 'rectangle 760,600 900,680' \
+    -fill '#5a4a3a' -draw 'polygon 520,700 600,600 700,610 660,720' \
+    -stroke '#8a8a90' -strokewidth 1 -fill none \
+    -draw 'path "M 120,300 Q 220,360 300,300"' -draw 'path "M 120,330 Q 200,400 250,300"' \
+    -draw 'path "M 1160,300 Q 1060,360 980,300"' -draw 'path "M 1160,330 Q 1100,380 1040,330"' \
+    miff:- | opaque s01_gate/ho_niche/background.png
 
 # ---- Scene 2: the hall ----
 

@@ -1,8 +1,10 @@
 // The sample game's recorded walkthrough clicks where the game's clickable
 // things are: each click of demo/walkthrough.input, in order, lands inside the
-// hit shape of the element it is meant for, as the sample game loads it.
+// hit shape of the element it is meant for, as the sample game loads it, or
+// on the slot of the inventory bar it is meant for.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -14,6 +16,7 @@
 #include "checked_world.h"
 #include "game_folder_test.h"
 #include "scene/hit_test.h"
+#include "scene/hud_keys.h"
 #include "scene/scene_loader.h"
 #include "scene/world.h"
 #include "script/startup_names.h"
@@ -42,17 +45,50 @@ std::vector<Click> clicksOf(const std::filesystem::path& path) {
     return clicks;
 }
 
-// What each click of the walkthrough is for: the element, and its scene.
+// What each click of the walkthrough is for: the element, and its scene; or,
+// with the element "slot", the slot of the inventory bar.
 struct Target {
     const char* scene;
     const char* element;
+    int slot = 0;
 };
 
 constexpr Target kTargets[] = {
-    {"startup", "start_button"}, {"s01_gate", "lantern"},  {"zz_lantern", "lantern_big"},
-    {"s01_gate", "way_hall"},    {"s02_hall", "clock"},    {"pz_clock", "hand"},
+    {"startup", "start_button"},
+    {"s01_gate", "niche"},
+    {"s01_gate_ho_niche", "matches"},
+    {"s01_gate_ho_niche", "key_bow"},
+    {"s01_gate_ho_niche", "feather"},
+    {"s01_gate", "lantern"},
+    {"hud", "slot", 0},  // the matches
+    {"zz_lantern", "lantern_big"},
+    {"s01_gate", "way_hall"},
+    {"s02_hall", "key_bit"},
+    {"hud", "slot", 0},  // the key, once the matches are used up
+    {"s02_hall", "clock"},
+    {"pz_clock", "hand"},
     {"s02_hall", "hidden_door"},
 };
+
+// Whether a click lands on the item in `slot` of the bar while the bar is out
+// (where the hud scene's anchor inventory_items stands as the game loads):
+// slots lie inventory_slot_width apart, centred on the anchor, and each item
+// takes an inventory_item_size square on its slot's centre.
+::testing::AssertionResult landsOnSlot(const HoWorld& world, Click click, int slot) {
+    const HoScene* hud = world.findScene("hud");
+    const HoElement* anchor = hud != nullptr ? hud->findElement(intern("inventory_items")) : nullptr;
+    if (anchor == nullptr) return ::testing::AssertionFailure() << "no inventory_items";
+    const HoConfiguration* config = world.gameConfiguration();
+    const float width = hudKey(config, "inventory_slot_width", 80);
+    const float size = hudKey(config, "inventory_item_size", 80);
+    const float slots = hudKey(config, "inventory_visible_items", 8);
+    const float x = anchor->absX.number + width * (1 - slots) / 2 + width * float(slot);
+    const float y = anchor->absY.number;
+    if (std::abs(click.x - x) < size / 2 && std::abs(click.y - y) < size / 2) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "slot " << slot << " is at " << x << " " << y;
+}
 
 class DemoWalkthroughTest : public GameFolderTest {
 protected:
@@ -73,6 +109,11 @@ TEST_F(DemoWalkthroughTest, EveryClickLandsOnItsElement) {
     for (size_t i = 0; i < clicks.size(); ++i) {
         const Target& target = kTargets[i];
         SCOPED_TRACE(std::string(target.scene) + ":" + target.element);
+        if (std::string(target.element) == "slot") {
+            EXPECT_TRUE(landsOnSlot(world, clicks[i], target.slot))
+                << "click " << i + 1 << " at " << clicks[i].x << " " << clicks[i].y;
+            continue;
+        }
         const HoScene* scene = world.findScene(target.scene);
         ASSERT_NE(scene, nullptr);
         const HoElement* element = scene->findElement(intern(target.element));

@@ -76,14 +76,16 @@ TEST(DemoGame, WaitsAtTheTitleForAClick) {
 }
 
 // The recorded walkthrough demo/walkthrough.input clicks through the whole
-// game: every scene, the zoom zone, the puzzle and the restart into the
-// epilogue, each step told by the line its script prints, without an error.
-// The clicks reach the scripts only through pointer interaction, so this is
-// the test that says whether the game can be played with the pointer.
+// game: every scene, the hidden-object search whose finds fly into the
+// inventory bar, the zoom zone where an item taken from the bar is used, the
+// key found in two halves, the puzzle and the restart into the epilogue, each
+// step told by the line its script prints, without an error. The clicks reach
+// the scripts only through pointer interaction, so this is the test that says
+// whether the game can be played with the pointer.
 TEST(DemoGame, WalkthroughPlaysTheWholeGame) {
     const fs::path root = fs::path(LUMINDRA_TEST_DATA).parent_path().parent_path();
     const tooltest::ToolResult result =
-        tooltest::runTool(root, "run --input demo/walkthrough.input --steps 1900 demo");
+        tooltest::runTool(root, "run --input demo/walkthrough.input --steps 2900 demo");
     EXPECT_EQ(result.out + "exit " + std::to_string(result.status) + "\n",
               readAll(fs::path(LUMINDRA_TEST_DATA) / "games/demo.expected"))
         << result.err;
@@ -99,9 +101,10 @@ TEST(DemoGame, SpeaksTheLanguageOfItsSetting) {
     fs::copy(root / "demo", game, fs::copy_options::recursive);
     std::ofstream(game / "data/language.txt") << "Language=fr\n";
     const tooltest::ToolResult result = tooltest::runTool(
-        game, "run --input " + (root / "demo/walkthrough.input").string() + " --steps 1900 .");
+        game, "run --input " + (root / "demo/walkthrough.input").string() + " --steps 2900 .");
     EXPECT_EQ(result.status, 0) << result.err;
     for (const char* line : {"Cliquez sur Begin pour jouer.\n",
+                             "Trouvez les allumettes, une moitié de clé et une plume.\n",
                              "Vous allumez la lanterne.\n",
                              "Le monde a recommencé ici. Merci d'avoir joué !\n"}) {
         EXPECT_NE(result.out.find(line), std::string::npos) << line << result.out;
