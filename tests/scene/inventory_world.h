@@ -66,6 +66,7 @@ init {
     enable @door_way
 }
 on !hold_gem { set ^gem.holder $coin }
+on !pick_coin { start_picking_anim $coin }
 action shelf_look "" $shelf { do { print shelf } }
 action door_way way $door +cellar { do { print way } }
 )";
