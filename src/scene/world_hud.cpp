@@ -430,7 +430,7 @@ void HoWorldHud::updateScrollButtons() {
     const int32_t length = int32_t(world_.inventory().bar().size());
     const bool left = allowed && firstVisible_ > 0;
     const bool right = allowed && firstVisible_ + visibleSlots() < length;
-    const auto apply = [](HoElement* element, bool shown, bool& was) {
+    const auto apply = [](HoElement* element, bool shown, std::optional<bool>& was) {
         if (shown == was) return;
         was = shown;
         if (shown) {
