@@ -160,21 +160,11 @@ TEST_F(InventoryTest, ScriptsWriteOnlyTheSetUpProperties) {
     EXPECT_FALSE(item("gem")->inBar());
 }
 
-// The inventory scene with a thousand more items, item_n0 .. item_n999, each
-// with one piece in the game.
+// A thousand more items, each with one piece in the game.
 class ManyItemsTest : public InventoryWorld {
 protected:
-    std::string inventoryText() const override {
-        std::string text = kInventoryScene;
-        for (int n = 0; n < 1000; ++n) text += "O item_n" + std::to_string(n) + "\nD 80 80\n";
-        return text;
-    }
-    void SetUp() override {
-        InventoryWorld::SetUp();
-        for (int n = 0; n < 1000; ++n) many.push_back(item(("item_n" + std::to_string(n)).c_str()));
-        for (HoItem* i : many) i->totalCount = numberValue(1);
-    }
-    std::vector<HoItem*> many;
+    ManyItemsTest() { extraItems = 1000; }
+    std::vector<HoItem*>& many = extra;
 };
 
 TEST_F(ManyItemsTest, RemovingTheLastItemBringsTheBarsEndIntoView) {

@@ -45,6 +45,10 @@ inline constexpr const char* kHudScene =
     "O button_right\nD 40 40\nX 1\nK 420\nY 1\nK 334\n";
 
 inline constexpr const char* kHudScript = R"(
+init {
+    enable @inventory_left
+    enable @inventory_right
+}
 action inventory_left "" $button_left { do { print left } }
 action inventory_right "" $button_right { do { print right } }
 )";
@@ -68,7 +72,7 @@ init {
 on !hold_gem { set ^gem.holder $coin }
 on !pick_coin { start_picking_anim $coin }
 action shelf_look "" $shelf { do { print shelf } }
-action door_way way $door +cellar { do { print way } }
+action door_way "" $door +cellar { do { print way } }
 )";
 
 inline constexpr const char* kInventoryScript = R"(
@@ -103,7 +107,7 @@ fun on_scroll_inventory { print scroll }
 )";
 
 class InventoryWorld : public ::testing::Test {
-protected:
+public:
     void SetUp() override {
         hall = w.topScene("hall");
         cellar = w.topScene("cellar");
@@ -122,6 +126,12 @@ protected:
         ASSERT_EQ(w.run(hud, kHudScript), Lines{});
         ASSERT_EQ(w.run(hall, kHallScript), Lines{});
         ASSERT_EQ(w.run(box, "init { set #Item ^item_box }"), Lines{});
+        for (int n = 0; n < extraItems; ++n) {
+            HoItem* more = item(("item_n" + std::to_string(n)).c_str());
+            ASSERT_NE(more, nullptr);
+            more->totalCount = numberValue(1);
+            extra.push_back(more);
+        }
         world().pointer().lookupRootFunctions();
         world().hud().bindNames();
         world().picking().prepare();
@@ -133,9 +143,14 @@ protected:
         w.lines.clear();
     }
 
-    // What a test may change before SetUp runs.
-    virtual std::string inventoryText() const { return kInventoryScene; }
-    virtual HoConfiguration* configuration() {
+    // What a test may change before SetUp runs: more items, item_n0 .. item_n<N-1>
+    // with one piece each, and the text of data/game.cfg.
+    std::string inventoryText() const {
+        std::string text = kInventoryScene;
+        for (int n = 0; n < extraItems; ++n) text += "O item_n" + std::to_string(n) + "\nD 80 80\n";
+        return text;
+    }
+    HoConfiguration* configuration() {
         if (gameConfigText.empty()) return nullptr;
         gameConfig = std::make_unique<HoConfiguration>();
         const std::string_view text = gameConfigText;
@@ -203,6 +218,8 @@ protected:
     std::string pointerName() { return world().pointer().choosePointerName()->name; }
 
     SceneWorld w;
+    int extraItems = 0;
+    std::vector<HoItem*> extra;
     std::string gameConfigText;
     std::unique_ptr<HoConfiguration> gameConfig;
     HoScene* hall = nullptr;
