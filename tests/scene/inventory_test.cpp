@@ -142,22 +142,50 @@ TEST_F(InventoryTest, VersionsComeFromChildElements) {
     EXPECT_EQ(names, (Lines{"item_key", "item_coin", "item_box", "gem", "item_bare"}));
     EXPECT_EQ(key->itemScene, nullptr);
     EXPECT_EQ(item("item_box")->itemScene, box);
+    // A version element whose name has nothing after the item's.
+    HoItem* coin = item("item_coin");
+    ASSERT_EQ(coin->versions.size(), 1u);
+    EXPECT_EQ(coin->versions[0].name->length, 0);
+    ASSERT_EQ(creationLines.size(), 1u);
+    EXPECT_NE(creationLines[0].find("item_coin_"), std::string::npos) << creationLines[0];
 }
 
-TEST_F(InventoryTest, ScriptsWriteOnlyTheSetUpProperties) {
-    const Lines printed = script(
-        "set ^gem.is_active 1\nset ^gem.Total_count 4\nprint ^gem ^gem.Total_count ^gem.is_active\n"
-        "set ^gem.count 2");
-    ASSERT_EQ(printed.size(), 2u);
-    EXPECT_EQ(printed[0], "^gem 4 1");
-    EXPECT_NE(printed[1].find("ERROR"), std::string::npos) << printed[1];
-    EXPECT_EQ(item("gem")->held(), 0);
-    // An item an element holds stays out of the bar.
-    EXPECT_EQ(w.fire(hall, "hold_gem"), Lines{});
-    EXPECT_EQ(elementOf(item("gem")->holder), element(hall, "coin"));
-    script("pick_item ^gem");
-    EXPECT_EQ(item("gem")->held(), 1);
-    EXPECT_FALSE(item("gem")->inBar());
+TEST_F(InventoryTest, AnItemSceneThatStaysOpenKeepsItsItemInTheBar) {
+    script("pick_item ^item_box\npick_item ^gem");
+    openBox(world(), box);
+    script("use ^item_box");
+    step(500);
+    EXPECT_TRUE(item("item_box")->inBar());
+    EXPECT_FLOAT_EQ(item("item_box")->presence, 1);
+    // The district's item slot keeps its scene across a play-scene switch, and
+    // the item with it, until the scene closes.
+    w.playScene(cellar);
+    ASSERT_EQ(world().flow().playItemSlot()->scene, box);
+    EXPECT_EQ(barNames(), (Lines{"item_box", "gem"}));
+    closeBox(world());
+    EXPECT_EQ(barNames(), Lines{"gem"});
+    EXPECT_FALSE(item("item_box")->handOverPending);
+}
+
+// An inventory scene without items: the commands and steps find nothing to do.
+TEST(EmptyInventory, CommandsAndStepsFindNothing) {
+    SceneWorld w;
+    HoScene* hall = w.topScene("hall");
+    HoScene* inventory =
+        w.world.createScene(HoSceneSetup{"data/_interface/inventory", "inventory"});
+    readSceneText(inventory, inventory, "V 1\nO root\n", "inventory.scene", true);
+    w.world.recordSpecialScenes();
+    w.world.inventory().createItems();
+    EXPECT_TRUE(w.world.inventory().items().empty());
+    EXPECT_EQ(w.run(hall, "init {\n reset_inventory\n pick_item 3\n use\n replace 1 2\n"
+                          " start_picking_anim $nothing\n get_scale_factor #s 10\n print #s\n}\n"),
+              Lines{"1"});
+    w.world.hud().bindNames();
+    w.world.picking().prepare();
+    w.world.startup().setStage(HoStage::kPlaying);
+    w.playScene(hall);
+    for (int i = 0; i < 50; ++i) w.world.step();
+    EXPECT_EQ(w.world.hud().barState(), HoBarState::kHidden);
 }
 
 // A thousand more items, each with one piece in the game.

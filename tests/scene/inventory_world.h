@@ -32,7 +32,10 @@ inline constexpr const char* kInventoryScene =
     "O item_coin\nD 80 80\n"
     "O item_box\nD 80 80\n"
     "O gem\nD 80 80\n"
-    "O item_bare\nD 80 80\n";
+    "O item_bare\nD 80 80\n"
+    // A version with no name after its item's: reported, named "".
+    "O item_coin_\nD 80 80\n"
+    "p 8 4\n";
 
 // The bar's anchor stands centred at (640, 718), 720 wide; the scroll buttons
 // at its ends.
@@ -120,7 +123,9 @@ public:
         load(box, "V 1\n");
         world().recordSpecialScenes();
         world().setGameConfiguration(configuration());
+        w.lines.clear();
         world().inventory().createItems();
+        creationLines = w.lines;
         ASSERT_EQ(w.run(world().rootScene(), kRootScript), Lines{});
         ASSERT_EQ(w.run(inventoryScene, kInventoryScript), Lines{});
         ASSERT_EQ(w.run(hud, kHudScript), Lines{});
@@ -218,6 +223,7 @@ public:
     std::string pointerName() { return world().pointer().choosePointerName()->name; }
 
     SceneWorld w;
+    Lines creationLines;  // reported while the items were made
     int extraItems = 0;
     std::vector<HoItem*> extra;
     std::string gameConfigText;
