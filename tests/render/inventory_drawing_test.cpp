@@ -61,6 +61,7 @@ protected:
         element(inventory, "item_red", picture("data/items/red.png", argb(255, 255, 0, 0)));
         element(inventory, "item_green", picture("data/items/green.png", argb(255, 0, 255, 0)));
         element(inventory, "item_blue", picture("data/items/blue.png", argb(255, 0, 0, 255)));
+        element(inventory, "item_plain", nullptr);  // no picture at all
         coin = element(hall, "coin", nullptr);
         coin->baseX = 340;
         coin->baseY = 284;
@@ -106,6 +107,18 @@ protected:
         return e;
     }
     HoItem* item(size_t i) { return w->world.inventory().items()[i]; }
+    // The number of separate runs of lit (text-coloured) pixels in row y
+    // between x0 and x1: one per glyph drawn.
+    int glyphRuns(int32_t y, int32_t x0, int32_t x1) const {
+        int runs = 0;
+        bool inside = false;
+        for (int32_t x = x0; x < x1; ++x) {
+            const bool lit = pixel(x, y).r > 100;
+            if (lit && !inside) ++runs;
+            inside = lit;
+        }
+        return runs;
+    }
     void useCounterFont() {
         auto font = std::make_unique<KText>();
         ASSERT_TRUE(font->loadFont((folder_ / "counter.font").c_str(),
@@ -140,8 +153,10 @@ private:
 };
 
 TEST_F(InventoryDrawing, BarItemsAreDrawnAtTheirSlots) {
+    w->world.inventory().pickItem(item(3), 1);
     w->world.inventory().pickItem(item(0), 1);
     w->world.inventory().pickItem(item(1), 1);
+    w->world.inventory().useItem(item(3), 1);  // the item without a picture leaves again
     drawFrame();
     EXPECT_TRUE(pixelIs(360, 728, kRed));
     EXPECT_TRUE(pixelIs(322, 690, kRed));  // the item's box: 320..399 by 688..767
@@ -195,6 +210,37 @@ TEST_F(InventoryDrawing, AFlightIsDrawnOnItsArc) {
     EXPECT_TRUE(pixelIs(350, 535, kBlack));  // below the picture
     // The piece is not shown in the bar until it lands.
     EXPECT_TRUE(pixelIs(360, 728, kBlack));
+}
+
+// A pop-up types itself in within half a second: max(length, 10) × age / 50
+// characters. The glyphs are drawn from the pop-up's top-left corner.
+TEST_F(InventoryDrawing, PopUpTextTypesItselfIn) {
+    useCounterFont();
+    drawFrame(1);
+    const struct {
+        const char* text;
+        int32_t age;
+        int shown;
+    } rows[] = {
+        {"2222", 19, 3}, {"2222", 20, 4}, {"2222", 80, 4},
+        {"222222222222222222222222222222", 49, 29}, {"222222222222222222222222222222", 50, 30},
+    };
+    for (const auto& row : rows) {
+        w->world.render();
+        w->world.hud().drawPopup(row.text, 20, 100, row.age, 1, false);
+        w->world.spriteBatch().flush();
+        readBack();
+        EXPECT_EQ(glyphRuns(105, 0, 1280), row.shown)
+            << row.text << " at " << row.age;
+    }
+    // Kept on the screen, a pop-up ends six pixels before the right edge.
+    w->world.render();
+    w->world.hud().drawPopup("2222", 1270, 100, 100, 1, true);
+    w->world.spriteBatch().flush();
+    readBack();
+    EXPECT_EQ(glyphRuns(105, 1200, 1280), 4);
+    EXPECT_GT(pixel(1264, 105).r, 100);
+    EXPECT_TRUE(pixelIs(1272, 105, kBlack));
 }
 
 }  // namespace
