@@ -369,5 +369,48 @@ TEST_F(InventoryBarJunkTest, JunkValuesAreClampedAndReportedOnce) {
     EXPECT_EQ(count("key inventory_slot_width is not a finite number"), 1u) << log;
 }
 
+
+TEST_F(InventoryBarTest, ClickingAnItemFiresItsClickTask) {
+    script("pick_item ^item_key\npick_item ^item_box");
+    global("force_inventory") = numberValue(1);
+    step(3);
+    EXPECT_EQ(click(kSlot1), Lines{"box"});
+    EXPECT_EQ(click(kSlot0), Lines{"key"});
+    // An item that has not faded fully into the window is not clickable.
+    item("item_key")->slidePosition = -0.3f;
+    mouse(kSlot0);
+    step();
+    ASSERT_LT(item("item_key")->barAlpha, 1);
+    EXPECT_EQ(click(kSlot0), Lines{});
+    EXPECT_EQ(bar().hoveredItem(), nullptr);
+}
+
+TEST_F(InventoryBarTest, WhileTheGameWaitsTheBarKeepsItsState) {
+    mouse({640, 760});
+    world().flow().addBusy(hall, "ANIMATE", hall->name, nullptr, nullptr);
+    step();
+    EXPECT_EQ(bar().barState(), HoBarState::kHidden);
+    EXPECT_FLOAT_EQ(numberOr(global("force_inventory_timeout"), 0), 0);
+}
+
+// A hidden-object scene always wants the bar and leaves the pointer's area
+// and the layout alone.
+TEST_F(InventoryBarTest, AHiddenObjectSceneAlwaysWantsTheBar) {
+    HoScene* search = w.childScene(hall, "ho");
+    load(search, "V 1\n");
+    ASSERT_TRUE(search->hasKind(HO_SCENE_HO));
+    script("pick_item ^item_key");
+    const float x = item("item_key")->x;
+    w.playScene(search);
+    EXPECT_TRUE(bar().shouldShowBar());
+    mouse({640, 760});
+    global("force_inventory_timeout") = numberValue(0);
+    step();
+    EXPECT_FLOAT_EQ(numberOr(global("force_inventory_timeout"), 0), 0);
+    item("item_key")->slidePosition = 0.5f;
+    step();
+    EXPECT_FLOAT_EQ(item("item_key")->x, x);
+}
+
 }  // namespace
 }  // namespace inventory_test
