@@ -58,8 +58,12 @@ protected:
         HoScene* inventory =
             world.createScene(HoSceneSetup{"data/_interface/inventory", "inventory"});
         hud = world.createScene(HoSceneSetup{"data/_interface/hud", "hud"});
-        element(inventory, "item_red", picture("data/items/red.png", argb(255, 255, 0, 0)));
-        element(inventory, "item_green", picture("data/items/green.png", argb(255, 0, 255, 0)));
+        // The red item has a picture of its own for nine pieces and more, the
+        // green one a reflection; both are found in the cache by their names.
+        picture("data/items/red_09.dds", argb(255, 255, 255, 0));
+        picture("data/items/green_r.dds", argb(255, 0, 0, 255));
+        element(inventory, "item_red", picture("data/items/red.dds", argb(255, 255, 0, 0)));
+        element(inventory, "item_green", picture("data/items/green.dds", argb(255, 0, 255, 0)));
         element(inventory, "item_blue", picture("data/items/blue.png", argb(255, 0, 0, 255)));
         element(inventory, "item_plain", nullptr);  // no picture at all
         coin = element(hall, "coin", nullptr);
@@ -169,6 +173,24 @@ TEST_F(InventoryDrawing, BarItemsAreDrawnAtTheirSlots) {
     drawFrame(30);
     EXPECT_TRUE(pixelIs(360, 728, kGreen));
     EXPECT_TRUE(pixelIs(440, 728, kBlack));
+}
+
+// The image set follows the pieces shown: set 9 from nine pieces on, set 0
+// for a count whose picture is missing. The reflection lies 20 pixels right
+// of and below the item, under it.
+TEST_F(InventoryDrawing, ImageSetsAndReflectionsComeFromTheirOwnPictures) {
+    constexpr Rgb kYellow{255, 255, 0};
+    item(0)->totalCount = numberValue(20);
+    w->world.inventory().pickItem(item(0), 12);
+    w->world.inventory().pickItem(item(1), 1);
+    drawFrame();
+    EXPECT_TRUE(pixelIs(360, 728, kYellow));
+    EXPECT_TRUE(pixelIs(440, 728, kGreen));
+    EXPECT_TRUE(pixelIs(490, 750, kBlue));
+    EXPECT_TRUE(pixelIs(490, 700, kBlack));
+    w->world.inventory().useItem(item(0), 11);
+    drawFrame(1);
+    EXPECT_TRUE(pixelIs(360, 728, kRed));
 }
 
 // "2/5" is three glyphs centred on the item (345..374), "x2" two (350..369),
