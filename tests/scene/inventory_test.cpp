@@ -108,8 +108,16 @@ TEST_F(InventoryTest, AnItemWhoseSceneIsOpenLeavesTheBarWhenItCloses) {
     EXPECT_EQ(countsOf(item("item_box")).count, 0);
     EXPECT_TRUE(item("item_box")->handOverPending);
     EXPECT_EQ(barNames(), (Lines{"item_key", "item_box", "gem"}));
+    // Closing holds the bar out for two seconds; it comes out once the game no
+    // longer waits for the scene to close.
+    world().flow().closeTopScene(0.1f);
+    for (int i = 0; i < 20 && bar().pickupHold() == 0; ++i) step();
+    EXPECT_EQ(bar().pickupHold(), 200);
     closeBox(world());
     EXPECT_EQ(barNames(), (Lines{"item_key", "gem"}));
+    for (int i = 0; i < 20 && bar().barState() != HoBarState::kShown; ++i) step();
+    EXPECT_EQ(bar().barState(), HoBarState::kShown);
+    EXPECT_GT(bar().pickupHold(), 150);
     EXPECT_FALSE(item("item_box")->handOverPending);
 }
 

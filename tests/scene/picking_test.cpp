@@ -169,6 +169,34 @@ protected:
     PickingNarrowBarTest() { gameConfigText = "inventory_visible_items=2\n"; }
 };
 
+// The pre-picking curve grows the picture from nothing to twice its size over
+// the first half second while it fades in.
+class PrePickingTest : public PickingTest {
+protected:
+    PrePickingTest() { gameConfigText = "hud_pre_picking_factor_0=0\nhud_pre_picking_factor_1=2\n"; }
+};
+
+TEST_F(PrePickingTest, ThePictureGrowsAndFadesInWhereItWasFound) {
+    HoPickingAnimation* a = pickCoin(1);
+    ASSERT_NE(a, nullptr);
+    a->texture = picture();
+    const struct {
+        int32_t counter;
+        float scale, alpha;
+    } rows[] = {{0, 0, 0}, {25, 1, 0.5f}, {50, 2, 1}, {75, 1.5f, 1}, {100, 1, 1}};
+    for (const auto& row : rows) {
+        a->counter = row.counter;
+        const HoFlightFrame f = frame(a);
+        // The cosine comes from a table.
+        EXPECT_NEAR(f.width, 80 * row.scale, 0.05) << row.counter;
+        EXPECT_NEAR(f.alpha, row.alpha, 1e-5) << row.counter;
+        EXPECT_FLOAT_EQ(f.x, 340);
+        EXPECT_FLOAT_EQ(f.y, 284);
+    }
+    // get_scale_factor reads the same curve.
+    EXPECT_EQ(script("get_scale_factor #s 50\nprint #s"), Lines{"2"});
+}
+
 TEST_F(PickingNarrowBarTest, TheLandingPointFollowsTheScrollingBarByTwoPixelsATick) {
     script("pick_item ^item_key\npick_item ^gem\npick_item ^item_box");
     HoPickingAnimation* a = pickCoin(2);
