@@ -385,6 +385,26 @@ TEST_F(InventoryBarTest, ClickingAnItemFiresItsClickTask) {
     EXPECT_EQ(bar().hoveredItem(), nullptr);
 }
 
+TEST_F(InventoryBarTest, ATakenItemLeavesItsSlotAndARightClickPutsItBack) {
+    script("pick_item ^item_key");
+    step(60);
+    HoItem* key = item("item_key");
+    ASSERT_FLOAT_EQ(key->presence, 1);
+    world().pointer().takeObject(key->self, 1);
+    mouse(kAway);
+    EXPECT_EQ(step(), Lines{"slidein"});  // a taken item wants the bar
+    EXPECT_FLOAT_EQ(key->presence, 0);
+    EXPECT_TRUE(key->inBar());
+    mouse(kAway, false, true);
+    Lines lines = step();
+    mouse(kAway);
+    const Lines after = step();
+    lines.insert(lines.end(), after.begin(), after.end());
+    EXPECT_EQ(lines, (Lines{"untaken 1", "slideout"}));
+    EXPECT_EQ(world().pointer().takenObject().type, HoValueType::none);
+    EXPECT_FLOAT_EQ(key->presence, 1);
+}
+
 TEST_F(InventoryBarTest, WhileTheGameWaitsTheBarKeepsItsState) {
     mouse({640, 760});
     world().flow().addBusy(hall, "ANIMATE", hall->name, nullptr, nullptr);

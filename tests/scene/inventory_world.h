@@ -107,6 +107,7 @@ fun on_inventory_hide { print hide }
 fun on_inventory_slidein { print slidein }
 fun on_inventory_slideout { print slideout }
 fun on_scroll_inventory { print scroll }
+fun on_object_untaken %flag { print untaken %flag }
 )";
 
 class InventoryWorld : public ::testing::Test {
