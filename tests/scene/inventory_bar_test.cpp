@@ -69,11 +69,8 @@ TEST_F(InventoryBarTest, ThePointerNearTheBottomBringsTheBarOutUntilTheTimeoutRu
         }
         last = timeout.number;
     }
-    // Fifty hundredths in float arithmetic stop a hair above 0.5, so the
-    // last step may take the timeout down once more.
-    EXPECT_GE(steps, 50);
-    EXPECT_LE(steps, 51);
-    EXPECT_NEAR(timeout.number, 0.5f, 0.0101f);
+    EXPECT_EQ(steps, 50);
+    EXPECT_FLOAT_EQ(timeout.number, 0.5f);
     EXPECT_EQ(bar().barState(), HoBarState::kSlidingOut);
     EXPECT_EQ(w.lines, Lines{"slideout"});
     step();
