@@ -162,6 +162,27 @@ TEST_F(PickingTest, UsingAFlyingItemEndsItsFlight) {
     EXPECT_EQ(coin->used(), 1);
 }
 
+TEST_F(PickingTest, AnItemAnElementHoldsFliesToThatElementAndEndsThere) {
+    HoItem* coin = item("item_coin");
+    HoElement* lamp = element(hall, "lamp");
+    coin->holder = lamp->self;
+    HoPickingAnimation* a = pickCoin(2);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(bar().forcePositionByItem().type, HoValueType::none);
+    EXPECT_FLOAT_EQ(a->end.x, 940);
+    EXPECT_FLOAT_EQ(a->end.y, 284);
+    EXPECT_FLOAT_EQ(a->end.width, 40);
+    EXPECT_FALSE(world().picking().itemOnTheWay());
+    step(150);
+    // No landing effect and no pickup hold: the bar has nothing to show.
+    EXPECT_TRUE(world().picking().animations().empty());
+    EXPECT_FALSE(element(hud, "pickup_front")->visible);
+    EXPECT_EQ(bar().pickupHold(), 0);
+    EXPECT_EQ(coin->held(), 1);
+    EXPECT_FALSE(coin->inBar());
+    EXPECT_EQ(bar().barState(), HoBarState::kHidden);
+}
+
 // Two visible slots: the coin, fourth in the bar, brings the bar's end into
 // view, and its slot moves 160 pixels left while it flies.
 class PickingNarrowBarTest : public PickingTest {
