@@ -27,11 +27,13 @@ namespace fs = std::filesystem;
 constexpr Rgb kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kWhite{255, 255, 255},
     kBlack{0, 0, 0};
 
-// Every glyph the counters use is a white block of 8 × 12 pixels, 10 apart.
+// Every glyph the counters use is a white block of 8 × 12 pixels, 10 apart,
+// but "1", which is 4 pixels wide.
 constexpr const char* kFont =
-    "FONT 1 1 5\n"
+    "FONT 1 1 6\n"
     "32 20 0 23 11 4 12 0 0 0\n"
     "47 0 0 7 11 10 0 0 0 0\n"
+    "49 0 0 3 11 10 0 0 0 0\n"
     "50 0 0 7 11 10 0 0 0 0\n"
     "53 0 0 7 11 10 0 0 0 0\n"
     "120 0 0 7 11 10 0 0 0 0\n";
@@ -213,6 +215,24 @@ TEST_F(InventoryDrawing, CountersShowHeldOfLeftOrTimesHeld) {
     item(0)->totalCount = numberValue(2);
     drawFrame(1);
     EXPECT_TRUE(pixelIs(360, 728, kRed));
+}
+
+// The counter shows the pieces that have arrived: "1/5" while the second
+// flies, "2/5" once it has landed.
+TEST_F(InventoryDrawing, CountersLeaveOutPiecesInFlight) {
+    useCounterFont();
+    w->world.inventory().pickItem(item(2), 1);
+    HoPickingRequest request;
+    request.element = coin;
+    HoPickingAnimation* flight = w->world.picking().start(request);
+    ASSERT_NE(flight, nullptr);
+    drawFrame(60);
+    EXPECT_EQ(item(2)->held(), 2);
+    EXPECT_TRUE(pixelIs(347, 728, kWhite));
+    EXPECT_TRUE(pixelIs(351, 728, kBlue));
+    drawFrame(100);
+    ASSERT_TRUE(flight->landed);
+    EXPECT_TRUE(pixelIs(351, 728, kWhite));
 }
 
 // The coin at (340, 284) flies to the first slot (360, 728): half way it is
