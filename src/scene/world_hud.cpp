@@ -194,7 +194,10 @@ void HoWorldHud::updateBarState() {
     if (flow.waiting()) return;
     if (pickupHold_ >= 1) --pickupHold_;
     if (numberIn(*forceTimeout_) > 0.5f) {
-        *forceTimeout_ = numberValue(forceTimeout_->number - kTimeoutStep);
+        // Kept on whole hundredths: fifty float steps from 1 would stop a hair
+        // above 0.5 and take one more, to 0.49.
+        const float next = std::round((forceTimeout_->number - kTimeoutStep) * 100.0f) / 100.0f;
+        *forceTimeout_ = numberValue(next);
     }
     const HoScene* play = flow.playScene();
     const HoWorldPointer& pointer = world_.pointer();
@@ -424,7 +427,7 @@ void HoWorldHud::updateScrollButtons() {
     const int32_t length = int32_t(world_.inventory().bar().size());
     const bool left = allowed && firstVisible_ > 0;
     const bool right = allowed && firstVisible_ + visibleSlots() < length;
-    const auto apply = [](HoElement* element, bool shown, bool& was) {
+    const auto apply = [](HoElement* element, bool shown, std::optional<bool>& was) {
         if (shown == was) return;
         was = shown;
         if (shown) {

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "scene/item.h"
@@ -167,7 +168,9 @@ private:
     HoItem* takeable_ = nullptr;
     int32_t pickupHold_ = 0;
     float itemSize_ = 80, slotWidth_ = 80, upscaleStep_ = 0.03f, effectThreshold_ = 0.5f;
-    bool leftShown_ = false, rightShown_ = false;
+    // Whether each scroll button is shown; unknown until the first inventory
+    // step, which hides a button the hud scene shows with nothing to scroll.
+    std::optional<bool> leftShown_, rightShown_;
 
     // ---- Names bound once the scripts exist ----
     HoElement* anchor_ = nullptr;
