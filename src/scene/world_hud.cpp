@@ -83,10 +83,6 @@ void HoWorldHud::bindNames() {
         };
         scrollLeft_ = task("inventory_left");
         scrollRight_ = task("inventory_right");
-        // The buttons start as the scene file shows them, so that the first
-        // inventory step hides a shown button that has nowhere to scroll.
-        if (const HoElement* e = taskElement(scrollLeft_)) leftShown_ = e->visible;
-        if (const HoElement* e = taskElement(scrollRight_)) rightShown_ = e->visible;
     }
     if (anchor_ != nullptr) {
         anchorX0_ = numberIn(anchor_->absX);
