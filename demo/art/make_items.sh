@@ -162,6 +162,27 @@ convert -size 120x120 xc:none -fill '#fff4d0' \
     -fill '#ffffff' -draw 'circle 60,60 60,50' -channel A -blur 0x1.5 +channel \
     miff:- | with_alpha _interface/hud/pickup_front.png
 
+# The hint button, in the lower right corner: a dark medallion with a brass
+# rim, a four-pointed star and the word under it.
+convert -size 100x100 xc:none -fill '#1c1218e8' -stroke '#b08a3a' -strokewidth 4 \
+    -draw 'circle 50,50 50,4' -fill none -stroke '#5a4020' -strokewidth 1 -draw 'circle 50,50 50,11' \
+    -fill '#f3cf7a' -stroke '#7a4a1a' -strokewidth 1 \
+    -draw 'polygon 50,14 55,35 72,40 55,45 50,62 45,45 28,40 45,35' \
+    -stroke none -font "$serif" -pointsize 18 -gravity center -annotate +0+24 'Hint' \
+    miff:- | with_alpha _interface/hud/hint_button.png
+
+# The hint's glitter, put by the hud script on the hot spot hinted at: a soft
+# warm halo under a white four-pointed star (drawn adding its light).
+convert -size 128x128 xc:'#ffd890' \( -size 128x128 radial-gradient:white-black -evaluate pow 2 \) \
+    -alpha off -compose copy_opacity -composite "$tmp/halo.miff"
+convert -size 128x128 xc:none -fill '#fff8e0' \
+    -draw 'polygon 64,34 67,61 94,64 67,67 64,94 61,67 34,64 61,61' -background none -rotate 45 \
+    -gravity center -extent 128x128 +gravity \
+    -draw 'polygon 64,4 69,59 124,64 69,69 64,124 59,69 4,64 59,59' \
+    -fill '#ffffff' -draw 'circle 64,64 64,57' -channel A -blur 0x1.2 +channel "$tmp/star.miff"
+convert "$tmp/halo.miff" "$tmp/star.miff" -compose over -composite \
+    miff:- | with_alpha _interface/hud/hint_glitter.png
+
 # ---- The HUD images (the folder of the gui_images scene) ----
 
 # The indicator of items that open a scene of their own, inactive and active
