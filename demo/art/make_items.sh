@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Paints the inventory of the sample game with ImageMagick's convert: the item
-# pictures (DDS), the inventory bar and its landing effect, the HUD images, the
-# things to find in the scenes and the pointers "pick" and "use", into
+# pictures (DDS), the inventory bar and its landing effect, the hint button and
+# its glitter, the HUD images, the things to find in the scenes and the pointers "pick" and "use", into
 # demo/data next to the scene files that name them.
 #
 # The outputs are committed; run this again only to change the art. Item and
@@ -137,7 +137,7 @@ convert "$tmp/feather.miff" -background none -rotate 60 -gravity center -extent 
 convert "$tmp/key_bit.miff" -background none -rotate 100 -gravity center -extent 72x72 \
     miff:- | with_alpha s02_hall/key_bit.png
 
-# ---- The inventory bar (the hud scene) ----
+# ---- The inventory bar and the hint button (the hud scene) ----
 
 # The bar: a dark panel with a brass rim and seven shallow slots, 90 pixels
 # apart, the first at x 90 (inventory_slot_width, inventory_visible_items).
