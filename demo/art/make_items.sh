@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Paints the inventory of the sample game with ImageMagick's convert: the item
-# pictures (DDS), the inventory bar and its landing effect, the HUD images, the
-# things to find in the scenes and the pointers "pick" and "use", into
+# pictures (DDS), the inventory bar and its landing effect, the hint button and
+# its glitter, the HUD images, the things to find in the scenes and the pointers "pick" and "use", into
 # demo/data next to the scene files that name them.
 #
 # The outputs are committed; run this again only to change the art. Item and
@@ -137,7 +137,7 @@ convert "$tmp/feather.miff" -background none -rotate 60 -gravity center -extent 
 convert "$tmp/key_bit.miff" -background none -rotate 100 -gravity center -extent 72x72 \
     miff:- | with_alpha s02_hall/key_bit.png
 
-# ---- The inventory bar (the hud scene) ----
+# ---- The inventory bar and the hint button (the hud scene) ----
 
 # The bar: a dark panel with a brass rim and seven shallow slots, 90 pixels
 # apart, the first at x 90 (inventory_slot_width, inventory_visible_items).
@@ -161,6 +161,27 @@ convert -size 120x120 xc:none -fill '#fff4d0' \
     -draw 'polygon 60,0 66,54 120,60 66,66 60,120 54,66 0,60 54,54' \
     -fill '#ffffff' -draw 'circle 60,60 60,50' -channel A -blur 0x1.5 +channel \
     miff:- | with_alpha _interface/hud/pickup_front.png
+
+# The hint button, in the lower right corner: a dark medallion with a brass
+# rim, a four-pointed star and the word under it.
+convert -size 100x100 xc:none -fill '#1c1218e8' -stroke '#b08a3a' -strokewidth 4 \
+    -draw 'circle 50,50 50,4' -fill none -stroke '#5a4020' -strokewidth 1 -draw 'circle 50,50 50,11' \
+    -fill '#f3cf7a' -stroke '#7a4a1a' -strokewidth 1 \
+    -draw 'polygon 50,14 55,35 72,40 55,45 50,62 45,45 28,40 45,35' \
+    -stroke none -font "$serif" -pointsize 18 -gravity center -annotate +0+24 'Hint' \
+    miff:- | with_alpha _interface/hud/hint_button.png
+
+# The hint's glitter, put by the hud script on the hot spot hinted at: a soft
+# warm halo under a white four-pointed star (drawn adding its light).
+convert -size 128x128 xc:'#ffd890' \( -size 128x128 radial-gradient:white-black -evaluate pow 2 \) \
+    -alpha off -compose copy_opacity -composite "$tmp/halo.miff"
+convert -size 128x128 xc:none -fill '#fff8e0' \
+    -draw 'polygon 64,34 67,61 94,64 67,67 64,94 61,67 34,64 61,61' -background none -rotate 45 \
+    -gravity center -extent 128x128 +gravity \
+    -draw 'polygon 64,4 69,59 124,64 69,69 64,124 59,69 4,64 59,59' \
+    -fill '#ffffff' -draw 'circle 64,64 64,57' -channel A -blur 0x1.2 +channel "$tmp/star.miff"
+convert "$tmp/halo.miff" "$tmp/star.miff" -compose over -composite \
+    miff:- | with_alpha _interface/hud/hint_glitter.png
 
 # ---- The HUD images (the folder of the gui_images scene) ----
 

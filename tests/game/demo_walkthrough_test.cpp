@@ -55,18 +55,23 @@ struct Target {
 
 constexpr Target kTargets[] = {
     {"startup", "start_button"},
+    {"hud", "hint_button"},  // the niche glitters
     {"s01_gate", "niche"},
     {"s01_gate_ho_niche", "matches"},
     {"s01_gate_ho_niche", "key_bow"},
     {"s01_gate_ho_niche", "feather"},
+    {"hud", "hint_button"},  // nothing left in the niche
+    {"hud", "hint_button"},  // the lantern glitters
     {"s01_gate", "lantern"},
     {"hud", "slot", 0},  // the matches
     {"zz_lantern", "lantern_big"},
+    {"hud", "hint_button"},  // the gateway glitters
     {"s01_gate", "way_hall"},
     {"s02_hall", "key_bit"},
     {"hud", "slot", 0},  // the key, once the matches are used up
     {"s02_hall", "clock"},
     {"pz_clock", "hand"},
+    {"hud", "hint_button"},  // the hidden door glitters
     {"s02_hall", "hidden_door"},
 };
 

@@ -78,8 +78,10 @@ TEST(DemoGame, WaitsAtTheTitleForAClick) {
 // The recorded walkthrough demo/walkthrough.input clicks through the whole
 // game: every scene, the hidden-object search whose finds fly into the
 // inventory bar, the zoom zone where an item taken from the bar is used, the
-// key found in two halves, the puzzle and the restart into the epilogue, each
-// step told by the line its script prints, without an error. The clicks reach
+// key found in two halves, the puzzle and the restart into the epilogue, and
+// the hint button (a hint in the scene, hints through a way into the next
+// scene, none left), each step told by the line its script prints, without an
+// error. The clicks reach
 // the scripts only through pointer interaction, so this is the test that says
 // whether the game can be played with the pointer.
 TEST(DemoGame, WalkthroughPlaysTheWholeGame) {
