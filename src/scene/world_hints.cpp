@@ -111,9 +111,10 @@ HoTask* HoWorldHints::requestHint() {
         thin(lists_[list]);
         result = pick(list, lists_[list].size());
     }
+    // The scenes searched stay listed until the next request (tools count
+    // them); nothing else of the request lives on.
     near_.clear();
     far_.clear();
-    visited_.clear();
     requesting_ = false;
     return result;
 }

@@ -62,7 +62,7 @@ public:
     // pieces on the way), a visible element, a group with one, an array with one.
     bool available(const HoValue& target) const;
 
-    // ---- The last request's state (tests and tools) ----
+    // ---- The last request's lists and the scenes it searched (tests, tools) ----
 
     const std::array<std::vector<HoTask*>, kLists>& lists() const { return lists_; }
     int32_t startPortalCount() const { return startPortalCount_; }
