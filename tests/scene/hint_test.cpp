@@ -5,7 +5,6 @@
 // place of an item out of sight.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -53,7 +52,9 @@ protected:
 
     HoWorld& world() { return w.world; }
     HoWorldHints& hints() { return world().hints(); }
-    static std::string nameOf(const HoTask* task) { return task != nullptr ? task->name->name : "none"; }
+    static std::string nameOf(const HoTask* task) {
+        return task != nullptr ? task->name->name : "none";
+    }
     std::string request() { return nameOf(hints().requestHint()); }
     // The list (1 to 8) of the last request that holds the task, or 0.
     int listOf(const std::string& task) {
@@ -76,8 +77,8 @@ protected:
 
 // A task with an element of its own name whose on_hint sets Show_hint.
 std::string leveled(const std::string& name, const std::string& level, const char* kind = "task") {
-    return std::string(kind) + " " + name + " \"\" $" + name + " {\n    fun .on_hint { set ##Show_hint " +
-           level + " }\n    do { }\n}\n";
+    return std::string(kind) + " " + name + " \"\" $" + name +
+           " {\n    fun .on_hint { set ##Show_hint " + level + " }\n    do { }\n}\n";
 }
 
 TEST_F(HintTest, OwnTasksGoToTheListOfTheirLevelAndName) {
@@ -114,12 +115,14 @@ TEST_F(HintTest, OwnTasksGoToTheListOfTheirLevelAndName) {
     // Not hinted at the default level: an optional task, an action, a task whose
     // element is hidden; a task without element is.
     for (const char* name : {"optional", "action_x", "hidden"}) elements.emplace_back(name);
-    init += "    enable @optional\n    set @optional.is_optional 1\n    enable @action_x\n"
-            "    enable @hidden\n    hide $hidden\n    enable @no_element\n    enable @lifted\n"
-            "    set @lifted.is_optional 1\n}\n";
-    tasks += "task optional \"\" $optional { do { } }\naction action_x \"\" $action_x { do { } }\n"
-             "task hidden \"\" $hidden { do { } }\ntask no_element { do { } }\n" +
-             leveled("lifted", "1");
+    init +=
+        "    enable @optional\n    set @optional.is_optional 1\n    enable @action_x\n"
+        "    enable @hidden\n    hide $hidden\n    enable @no_element\n    enable @lifted\n"
+        "    set @lifted.is_optional 1\n}\n";
+    tasks +=
+        "task optional \"\" $optional { do { } }\naction action_x \"\" $action_x { do { } }\n"
+        "task hidden \"\" $hidden { do { } }\ntask no_element { do { } }\n" +
+        leveled("lifted", "1");
     elements.emplace_back("lifted");
     build({{"hall", elements, init + tasks}});
 
@@ -160,15 +163,16 @@ TEST_P(HintRedirectTest, RedirectedTasksTakeTheWaysNameAndAtMostTheNormalLevel) 
     EXPECT_EQ(listOf(hint), c.list);
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, HintRedirectTest,
-                         ::testing::Values(RedirectCase{"door", "3", false, "door", 5},
-                                           RedirectCase{"door", "1", false, "door", 5},
-                                           RedirectCase{"zz_door", "1", false, "zz_door", 4},
-                                           RedirectCase{"portal_attic", "3", false, "portal_attic", 7},
-                                           RedirectCase{"door", "0.5", false, "door", 6},
-                                           RedirectCase{"portal_attic", "0.5", false, "portal_attic", 8},
-                                           RedirectCase{"door", "1", true, "oil", 5},
-                                           RedirectCase{"door", "0", false, "none", 0}));
+INSTANTIATE_TEST_SUITE_P(
+    Ways, HintRedirectTest,
+    ::testing::Values(RedirectCase{"door", "3", false, "door", 5},
+                      RedirectCase{"door", "1", false, "door", 5},
+                      RedirectCase{"zz_door", "1", false, "zz_door", 4},
+                      RedirectCase{"portal_attic", "3", false, "portal_attic", 7},
+                      RedirectCase{"door", "0.5", false, "door", 6},
+                      RedirectCase{"portal_attic", "0.5", false, "portal_attic", 8},
+                      RedirectCase{"door", "1", true, "oil", 5},
+                      RedirectCase{"door", "0", false, "none", 0}));
 
 // Scenes that many ways lead to, in circles, are searched once each: the main
 // scenes through the far queue, the small sub_ scenes through the near one.
@@ -185,7 +189,8 @@ TEST_F(HintTest, EveryReachableSceneIsSearchedOnce) {
         return init + "}\n" + tasks + "task probe {\n    fun .on_hint { print " + scene +
                " }\n    do { }\n}\n";
     };
-    build({{"hall", {"w0", "w1", "w2", "w3", "w4"},
+    build({{"hall",
+            {"w0", "w1", "w2", "w3", "w4"},
             ways("hall", {"attic", "sub_cellar", "attic", "sub_well", "vault"})},
            {"attic", {"w0", "w1", "w2"}, ways("attic", {"hall", "sub_cellar", "attic"})},
            {"sub_cellar", {"w0", "w1"}, ways("sub_cellar", {"sub_well", "hall"})},
@@ -199,13 +204,15 @@ TEST_F(HintTest, EveryReachableSceneIsSearchedOnce) {
 // more are hinted; the forced one at once, at its own level, unless its own
 // is_forced_task holds it back.
 TEST_F(HintTest, AForcedTaskIsHintedAtItsOwnLevel) {
-    build({{"hall", {"urgent", "optional", "plain", "helper", "held_back"},
-            "init {\n    enable @urgent\n    enable @optional\n    enable @plain\n"
-            "    enable @helper\n    enable @held_back\n    set @optional.is_optional 1\n"
-            "    set @helper.is_forced_task 0.5\n    set @held_back.is_forced_task 0.005\n}\n" +
-                leveled("urgent", "3") +
-                "task optional \"\" $optional { do { } }\ntask plain \"\" $plain { do { } }\n"
-                "task helper \"\" $helper { do { } }\ntask held_back \"\" $held_back { do { } }\n"}});
+    build(
+        {{"hall",
+          {"urgent", "optional", "plain", "helper", "held_back"},
+          "init {\n    enable @urgent\n    enable @optional\n    enable @plain\n"
+          "    enable @helper\n    enable @held_back\n    set @optional.is_optional 1\n"
+          "    set @helper.is_forced_task 0.5\n    set @held_back.is_forced_task 0.005\n}\n" +
+              leveled("urgent", "3") +
+              "task optional \"\" $optional { do { } }\ntask plain \"\" $plain { do { } }\n"
+              "task helper \"\" $helper { do { } }\ntask held_back \"\" $held_back { do { } }\n"}});
     HoValue& forced = *findVariable(world().runtime()->globalScript.get(), HO_KIND_PLAIN,
                                     intern("forced_task"), nullptr, nullptr, true);
     const struct {
@@ -220,8 +227,8 @@ TEST_F(HintTest, AForcedTaskIsHintedAtItsOwnLevel) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.forced);
-        forced = *findVariable(world().flow().activeScene()->script, HO_KIND_TASK,
-                               intern(c.forced), nullptr, nullptr, false);
+        forced = *findVariable(world().flow().activeScene()->script, HO_KIND_TASK, intern(c.forced),
+                               nullptr, nullptr, false);
         const std::string hint = request();
         if (*c.hint) EXPECT_EQ(hint, c.hint);
         EXPECT_EQ(listOf(c.forced), c.list);
@@ -235,11 +242,15 @@ TEST_F(HintTest, AForcedTaskIsHintedAtItsOwnLevel) {
 // The glitter request looks at the active scene alone: a way into a main scene
 // is neither followed nor hinted, a way into a small scene is hinted as it is.
 TEST_F(HintTest, GlitterHintsTheActiveSceneAlone) {
-    build({{"hall", {"door", "hatch"},
+    build({{"hall",
+            {"door", "hatch"},
             "init {\n    enable @door\n    enable @hatch\n}\n"
-            "task door \"\" $door +attic { do { } }\ntask hatch \"\" $hatch +sub_cellar { do { } }\n"},
+            "task door \"\" $door +attic { do { } }\ntask hatch \"\" $hatch +sub_cellar { do { } "
+            "}\n"},
            {"attic", {"chest"}, "init { enable @chest }\ntask chest \"\" $chest { do { } }\n"},
-           {"sub_cellar", {"barrel"}, "init { enable @barrel }\ntask barrel \"\" $barrel { do { } }\n"}});
+           {"sub_cellar",
+            {"barrel"},
+            "init { enable @barrel }\ntask barrel \"\" $barrel { do { } }\n"}});
     EXPECT_EQ(nameOf(hints().requestGlitterHint()), "hatch");
     EXPECT_EQ(listOf("hatch"), 3);
     EXPECT_EQ(listOf("door"), 0);
@@ -251,7 +262,8 @@ TEST_F(HintTest, GlitterHintsTheActiveSceneAlone) {
 // Portals of the active scene itself are hinted before the portals that only
 // lead to something to do, without the thinning.
 TEST_F(HintTest, TheActiveScenesOwnPortalsComeFirst) {
-    build({{"hall", {"portal_attic", "portal_a", "portal_b"},
+    build({{"hall",
+            {"portal_attic", "portal_a", "portal_b"},
             "init {\n    enable @portal_attic\n    enable @portal_a\n    enable @portal_b\n}\n"
             "task portal_attic \"\" $portal_attic +attic { do { } }\n"
             "task portal_a \"\" $portal_a { do { } }\ntask portal_b \"\" $portal_b { do { } }\n"},
@@ -303,8 +315,9 @@ protected:
     HintInventoryTest() { extraItems = 8; }
     void SetUp() override {
         InventoryWorld::SetUp();
-        script("pick_item ^item_key\npick_item ^item_coin\npick_item ^item_box\npick_item ^gem\n"
-               "set ^item_key.item_click_task 0\nset ^item_n5.item_click_task inventory::@key_click");
+        script(
+            "pick_item ^item_key\npick_item ^item_coin\npick_item ^item_box\npick_item ^gem\n"
+            "set ^item_key.item_click_task 0\nset ^item_n5.item_click_task inventory::@key_click");
         for (HoItem* i : extra) inventory().pickItem(i, 1);
         global("force_inventory") = numberValue(1);
         step(3);
@@ -314,7 +327,8 @@ protected:
     void show(HoItem* item) {
         bar().forcePositionByItem() = item->self;
         step();
-        for (int i = 0; i < 200 && bar().scrollPosition() != float(bar().firstVisibleIndex()); ++i) {
+        for (int i = 0; i < 200 && bar().scrollPosition() != float(bar().firstVisibleIndex());
+             ++i) {
             step();
         }
     }
@@ -332,10 +346,8 @@ TEST_F(HintInventoryTest, AnItemOutOfSightIsHintedAsTheScrollButtonTowardsIt) {
         const char* forced;  // forced_item
         const char* hint;
     } cases[] = {
-        {"item_key", "item_box", "box_click"},
-        {"item_key", "item_n5", "inventory_right"},
-        {"item_n7", "item_n5", "key_click"},
-        {"item_n7", "item_box", "inventory_left"},
+        {"item_key", "item_box", "box_click"}, {"item_key", "item_n5", "inventory_right"},
+        {"item_n7", "item_n5", "key_click"},   {"item_n7", "item_box", "inventory_left"},
         {"item_n7", "item_n7", "none"},  // no click task
     };
     for (const auto& c : cases) {

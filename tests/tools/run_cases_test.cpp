@@ -187,7 +187,9 @@ void writeTangledGame(const fs::path& game) {
     };
     for (int r = 0; r < kRings; ++r) {
         for (int j = 0; j < kRing; ++j) {
-            const auto name = [r](int n) { return "r" + std::to_string(r) + "_" + std::to_string(n); };
+            const auto name = [r](int n) {
+                return "r" + std::to_string(r) + "_" + std::to_string(n);
+            };
             block(name(j), name((j + 1) % kRing));
         }
     }
