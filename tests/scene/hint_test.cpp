@@ -230,11 +230,15 @@ TEST_F(HintTest, AForcedTaskIsHintedAtItsOwnLevel) {
         forced = *findVariable(world().flow().activeScene()->script, HO_KIND_TASK, intern(c.forced),
                                nullptr, nullptr, false);
         const std::string hint = request();
-        if (*c.hint) EXPECT_EQ(hint, c.hint);
+        if (*c.hint) {
+            EXPECT_EQ(hint, c.hint);
+        }
         EXPECT_EQ(listOf(c.forced), c.list);
         EXPECT_EQ(listOf("helper"), 3);
         for (const char* other : {"urgent", "optional", "plain", "held_back"}) {
-            if (std::string(other) != c.forced) EXPECT_EQ(listOf(other), 0) << other;
+            if (std::string(other) != c.forced) {
+                EXPECT_EQ(listOf(other), 0) << other;
+            }
         }
     }
 }
