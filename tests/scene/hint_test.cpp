@@ -364,3 +364,40 @@ TEST_F(HintInventoryTest, AnItemOutOfSightIsHintedAsTheScrollButtonTowardsIt) {
 
 }  // namespace
 }  // namespace inventory_test
+
+namespace inventory_test {
+namespace {
+
+// The items the player holds are hinted only when nothing in reach is, and not
+// where the play scene hides the inventory: a forced item's click task is
+// hinted, unless the setting of the case (undone after it) says otherwise.
+TEST_F(HintInventoryTest, HeldItemsAreHintedOnlyWhereTheInventoryIs) {
+    const struct {
+        const char* change;
+        const char* undo;
+        const char* hint;
+    } cases[] = {
+        {"", "", "box_click"},
+        {"set +hall.No_inventory 1", "set +hall.No_inventory 0", "none"},
+        {"set +hall.No_hud 0.5", "set +hall.No_hud 0", "none"},
+        {"set +hall.inventory_hidden 0.6", "set +hall.inventory_hidden 0", "none"},
+        {"set +hall.inventory_hidden 0.5", "", "box_click"},
+        // A forced task stops the items unless the forced item lies in the bar.
+        {"set ##forced_task inventory::@gem_click", "", "box_click"},
+        {"set ^item_box.holder hall::$lamp", "set ^item_box.holder 0", "none"},
+        {"set ##forced_task 0\nset ^item_box.holder hall::$lamp", "set ^item_box.holder 0",
+         "box_click"},
+        // Every piece used: nothing left to do with it.
+        {"use ^item_box", "", "none"},
+    };
+    global("forced_item") = item("item_box")->self;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        script(c.change);
+        EXPECT_EQ(request(), c.hint);
+        script(c.undo);
+    }
+}
+
+}  // namespace
+}  // namespace inventory_test
