@@ -76,16 +76,21 @@ protected:
 };
 
 // A task with an element of its own name whose on_hint sets Show_hint.
-std::string leveled(const std::string& name, const std::string& level, const char* kind = "task") {
-    return std::string(kind) + " " + name + " \"\" $" + name +
-           " {\n    fun .on_hint { set ##Show_hint " + level + " }\n    do { }\n}\n";
+std::string leveled(const std::string& name, const std::string& level) {
+    return "task " + name + " \"\" $" + name + " {\n    fun .on_hint { set ##Show_hint " + level +
+           " }\n    do { }\n}\n";
 }
 
+// Each task of the table has an element of its own name (but no_element), is
+// enabled, and has an on_hint setting its level when the table gives one.
 TEST_F(HintTest, OwnTasksGoToTheListOfTheirLevelAndName) {
     const struct {
         const char* task;
         const char* level;  // Show_hint set by on_hint; "" for none
         int list;           // 0: not hinted
+        const char* declaration = "task";
+        const char* using_ = "";  // the using object
+        const char* init = "";    // more of the init body
     } cases[] = {
         {"urgent", "3", 1},
         {"portal_urgent", "3", 1},
@@ -103,34 +108,35 @@ TEST_F(HintTest, OwnTasksGoToTheListOfTheirLevelAndName) {
         {"silent", "0", 0},
         {"tiny", "0.01", 0},
         {"negative", "-1", 0},
+        {"optional", "", 0, "task", "", "set @optional.is_optional 1"},
+        {"lifted", "1", 3, "task", "", "set @lifted.is_optional 1"},  // on_hint decides
+        {"action_x", "", 0, "action"},
+        {"action_urged", "3", 0, "action"},
+        {"hidden", "", 0, "task", "", "hide $hidden"},
+        {"no_element", "", 3},
+        // Uses: offered when what they use is there.
+        {"use_shown", "", 3, "task", " $plain"},
+        {"use_hidden", "", 0, "task", " $hidden"},
+        // A way offered itself from Show_hint 1.999 on, else followed.
+        {"way_now", "2", 2, "task", " +hall"},
+        {"way_later", "1.99", 0, "task", " +hall"},
     };
     std::string init = "init {\n", tasks;
     std::vector<std::string> elements;
     for (const auto& c : cases) {
-        elements.emplace_back(c.task);
-        init += "    enable @" + std::string(c.task) + "\n";
-        tasks += *c.level ? leveled(c.task, c.level)
-                          : "task " + std::string(c.task) + " \"\" $" + c.task + " { do { } }\n";
+        const std::string name = c.task;
+        const bool element = name != "no_element";
+        if (element) elements.push_back(name);
+        init += "    enable @" + name + "\n    " + c.init + "\n";
+        tasks += std::string(c.declaration) + " " + name +
+                 (element ? " \"\" $" + name + c.using_ : std::string()) + " {\n";
+        if (*c.level) tasks += "    fun .on_hint { set ##Show_hint " + std::string(c.level) + " }\n";
+        tasks += "    do { }\n}\n";
     }
-    // Not hinted at the default level: an optional task, an action, a task whose
-    // element is hidden; a task without element is.
-    for (const char* name : {"optional", "action_x", "hidden"}) elements.emplace_back(name);
-    init +=
-        "    enable @optional\n    set @optional.is_optional 1\n    enable @action_x\n"
-        "    enable @hidden\n    hide $hidden\n    enable @no_element\n    enable @lifted\n"
-        "    set @lifted.is_optional 1\n}\n";
-    tasks +=
-        "task optional \"\" $optional { do { } }\naction action_x \"\" $action_x { do { } }\n"
-        "task hidden \"\" $hidden { do { } }\ntask no_element { do { } }\n" +
-        leveled("lifted", "1");
-    elements.emplace_back("lifted");
-    build({{"hall", elements, init + tasks}});
+    build({{"hall", elements, init + "}\n" + tasks}});
 
     EXPECT_EQ(listOf(request()), 1);
     for (const auto& c : cases) EXPECT_EQ(listOf(c.task), c.list) << c.task;
-    for (const char* task : {"optional", "action_x", "hidden"}) EXPECT_EQ(listOf(task), 0) << task;
-    EXPECT_EQ(listOf("no_element"), 3);
-    EXPECT_EQ(listOf("lifted"), 3);  // on_hint decides over is_optional
 }
 
 // A task of another scene is hinted as the way to it, at a level of at most 10,
