@@ -18,11 +18,13 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-// A scene of the test world: its elements (40 × 40, at the centre) and script.
+// A scene of the test world: its elements (40 × 40, at the centre), script and
+// further lines of its scene file.
 struct SceneSpec {
     const char* name;
     std::vector<std::string> elements;
     std::string script;
+    std::string more = "";
 };
 
 class HintTest : public ::testing::Test {
@@ -35,6 +37,7 @@ protected:
         for (size_t n = 0; n < specs.size(); ++n) {
             std::string text = "V 1\n";
             for (const std::string& e : specs[n].elements) text += "O " + e + "\nD 40 40\n";
+            text += specs[n].more;
             readSceneText(scenes[n], scenes[n], text, std::string(specs[n].name) + ".scene", true);
             for (HoElement* e : scenes[n]->elements) scenes[n]->updateOrder.push_back(e);
             scenes[n]->loaded = true;
@@ -247,6 +250,32 @@ TEST_F(HintTest, AForcedTaskIsHintedAtItsOwnLevel) {
             }
         }
     }
+}
+
+// The tasks made for each element of a task are held back by the task's
+// blocker while they have none of their own.
+TEST_F(HintTest, SubTasksWaitForTheirParentsBlocker) {
+    build({{"hall", {"a", "b"},
+            "init {\n    enable @pick\n    enable @oil\n}\n"
+            "task pick \"\" ~both { do { } }\ntask never { do { } }\naction oil { do { } }\n",
+            "C both\nc a\nc b\n"}});
+    HoScript* script = world().flow().activeScene()->script;
+    const auto task = [script](const char* name) {
+        return static_cast<HoTask*>(
+            findVariable(script, HO_KIND_TASK, intern(name), nullptr, nullptr, false)->object);
+    };
+    HoTask* pick = task("pick");
+    ASSERT_NE(pick->firstSubTask, nullptr);
+    EXPECT_NE(request(), "none");
+    EXPECT_EQ(hints().lists()[2].size(), 2u);
+    pick->blocker = task("never")->asValue;
+    EXPECT_EQ(request(), "none");
+    pick->blocker = task("oil")->asValue;
+    EXPECT_EQ(request(), "oil");
+    // A sub-task's own blocker counts before its parent's.
+    pick->firstSubTask->blocker = task("never")->asValue;
+    pick->blocker = kNoneValue;
+    EXPECT_EQ(request(), nameOf(pick->firstSubTask->next));
 }
 
 // The glitter request looks at the active scene alone: a way into a main scene
