@@ -315,6 +315,28 @@ TEST_F(HintTest, TheActiveScenesOwnPortalsComeFirst) {
     }
 }
 
+// Before the pick from list 8 (or 7) portals back to the previous play scene
+// go, each moved into the freed place by the last entry; the moved one is not
+// looked at again, and nothing else goes.
+TEST_F(HintTest, ThinningDropsPortalsBackButNotTheOneMovedForward) {
+    const std::string portal = "{\n    fun .on_hint { set ##Show_hint 0.3 }\n    do { }\n}\n";
+    build({{"hall", {"portal_attic", "portal_garden"},
+            "init {\n    enable @portal_back\n    enable @portal_on\n    enable @portal_again\n}\n"
+            "task portal_back \"\" $portal_attic " + portal +
+                "task portal_on \"\" $portal_garden " + portal +
+                "task portal_again \"\" $portal_attic " + portal},
+           {"attic", {}, ""}});
+    HoScene* hall = world().flow().playScene();
+    w.playScene(world().findScene("attic"));
+    w.playScene(hall);
+    ASSERT_EQ(world().flow().previousPlayScene(), world().findScene("attic"));
+    EXPECT_NE(request(), "none");
+    EXPECT_EQ(hints().startPortalCount(), 0);
+    ASSERT_EQ(hints().lists()[7].size(), 2u);
+    EXPECT_EQ(nameOf(hints().lists()[7][0]), "portal_again");
+    EXPECT_EQ(nameOf(hints().lists()[7][1]), "portal_on");
+}
+
 // get_hint_offset: the hot spot's centre turned by the element's angle, or by
 // the angle of the element its hotspot property names, with that one's centre.
 TEST_F(HintTest, HintOffsetIsTheHotspotCentreTurnedByTheAngle) {
