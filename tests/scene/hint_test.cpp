@@ -133,7 +133,9 @@ TEST_F(HintTest, OwnTasksGoToTheListOfTheirLevelAndName) {
         init += "    enable @" + name + "\n    " + c.init + "\n";
         tasks += std::string(c.declaration) + " " + name +
                  (element ? " \"\" $" + name + c.using_ : std::string()) + " {\n";
-        if (*c.level) tasks += "    fun .on_hint { set ##Show_hint " + std::string(c.level) + " }\n";
+        if (*c.level) {
+            tasks += "    fun .on_hint { set ##Show_hint " + std::string(c.level) + " }\n";
+        }
         tasks += "    do { }\n}\n";
     }
     build({{"hall", elements, init + "}\n" + tasks}});
