@@ -1,8 +1,9 @@
 // The hint engine in a played world: which of the eight lists an offered task
-// lands in (by its level, its name and whether it was redirected), one search
-// per scene however many ways lead there, the glitter request, the start
-// portals, get_hint_offset, and the inventory bar's scroll buttons hinted in
-// place of an item out of sight.
+// lands in (by its level, its name and whether it was redirected), blockers,
+// forcing, one search per scene however many ways lead there, the glitter
+// request, the start portals and the thinning of the portal lists,
+// get_hint_offset, and the held items: when they are hinted, and the bar's
+// scroll buttons hinted in place of an item out of sight.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -11,7 +12,6 @@
 
 #include "inventory_world.h"
 #include "scene/scene_loader.h"
-#include "scene/scene_update.h"
 #include "scene_world.h"
 
 namespace {
@@ -286,8 +286,8 @@ TEST_F(HintTest, GlitterHintsTheActiveSceneAlone) {
     build({{"hall",
             {"door", "hatch"},
             "init {\n    enable @door\n    enable @hatch\n}\n"
-            "task door \"\" $door +attic { do { } }\ntask hatch \"\" $hatch +sub_cellar { do { } "
-            "}\n"},
+            "task door \"\" $door +attic { do { } }\n"
+            "task hatch \"\" $hatch +sub_cellar { do { } }\n"},
            {"attic", {"chest"}, "init { enable @chest }\ntask chest \"\" $chest { do { } }\n"},
            {"sub_cellar",
             {"barrel"},
@@ -295,9 +295,11 @@ TEST_F(HintTest, GlitterHintsTheActiveSceneAlone) {
     EXPECT_EQ(nameOf(hints().requestGlitterHint()), "hatch");
     EXPECT_EQ(listOf("hatch"), 3);
     EXPECT_EQ(listOf("door"), 0);
-    // The full request follows both ways; the sub scene's barrel wins.
+    // The full request searches the small scene first: its barrel is hinted
+    // through the hatch, and the search stops before the attic.
     EXPECT_EQ(request(), "hatch");
-    EXPECT_EQ(listOf("door"), 0);  // the search stops before the attic
+    EXPECT_EQ(listOf("hatch"), 5);
+    EXPECT_EQ(listOf("door"), 0);
 }
 
 // Portals of the active scene itself are hinted before the portals that only
