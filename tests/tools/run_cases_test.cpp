@@ -150,3 +150,125 @@ TEST(RunSeed, DecidesTheScriptsRandomNumbers) {
     }
     fs::remove_all(game);
 }
+
+namespace {
+
+// A game of 40 main scenes and 10 small ones with about 850 tasks, written into
+// `game`. Ways go round in circles: main scene i leads to i + 1 (a portal) and
+// to 7i + 3, small scene k to k + 1, k + 3 and main scene 4k, and each main
+// scene to a small one. In each of these scenes ten tasks have an on_hint that
+// asks for a hint, goes elsewhere and leaves nothing to hint. The hall holds
+// 200 tasks that block one another in rings of ten, one that blocks itself and
+// two that block each other. The one task to do is s39's goal, reached through
+// the hall's portal to s00.
+void writeTangledGame(const fs::path& game) {
+    constexpr int kMain = 40, kSmall = 10, kRings = 20, kRing = 10, kAsking = 10;
+    std::ofstream list(game / "data/scenes.cfg");
+    const auto scene = [&](const std::string& name, const std::string& elements,
+                           const std::string& script) {
+        fs::create_directories(game / "data" / name);
+        std::ofstream(game / "data" / name / ("_" + name + ".scene")) << "V 1\nO root\n"
+                                                                       << elements;
+        std::ofstream(game / "data" / name / ("_" + name + ".script")) << script;
+        list << "data/" << name << "\n";
+    };
+    const auto element = [](const std::string& name) { return "O " + name + "\nD 40 40\n"; };
+    const auto task = [](const std::string& name, const std::string& using_) {
+        return "task " + name + " \"\" $" + name + using_ + " { do { } }\n";
+    };
+    const auto mainName = [](int i) { return (i < 10 ? "s0" : "s") + std::to_string(i); };
+    const auto smallName = [](int k) { return "sub_" + std::to_string(k); };
+
+    // The hall: rings of blockers, the portal and the requests.
+    std::string elements = element("portal_s00"), init = "init {\n    enable @portal_s00\n";
+    std::string tasks = task("portal_s00", " +s00");
+    const auto block = [&](const std::string& name, const std::string& blocker) {
+        elements += element(name);
+        init += "    enable @" + name + "\n    set @" + name + ".blocker @" + blocker + "\n";
+        tasks += task(name, "");
+    };
+    for (int r = 0; r < kRings; ++r) {
+        for (int j = 0; j < kRing; ++j) {
+            const auto name = [r](int n) {
+                return "r" + std::to_string(r) + "_" + std::to_string(n);
+            };
+            block(name(j), name((j + 1) % kRing));
+        }
+    }
+    block("knot", "knot");
+    block("pair_a", "pair_b");
+    block("pair_b", "pair_a");
+    scene("startup", elements, init + "}\n" + tasks +
+          "on !opened {\n    after 0.1 {\n"
+          "        engine_request_hint %h\n        print \"the goal far away:\" %h\n"
+          "        engine_request_hint_glitter %h\n        print \"glitter:\" %h\n"
+          "        complete s39::@goal\n"
+          "        engine_request_hint %h\n        print \"nothing left:\" %h\n"
+          "        enable s39::@goal\n        set +s39.is_blocked 1\n"
+          "        engine_request_hint %h\n        print \"goal behind a blocked way:\" %h\n"
+          "        set +s39.is_blocked 0\n"
+          "        engine_request_hint %h\n        print \"the way open again:\" %h\n"
+          "    }\n}\n");
+
+    // The other scenes: ways (the first one a portal when `portal` is set), and
+    // tasks whose on_hint asks and goes.
+    const auto tangle = [&](const std::string& name, const std::vector<std::string>& ways,
+                            bool portal, const std::string& away, const std::string& extra) {
+        std::string elements, init = "init {\n", tasks;
+        for (int j = 0; j < kAsking; ++j) {
+            const std::string asking = "ask" + std::to_string(j);
+            elements += element(asking);
+            init += "    enable @" + asking + "\n";
+            tasks += "task " + asking + " \"\" $" + asking + " {\n    fun .on_hint {\n"
+                     "        engine_request_hint %x\n        goto +" + away +
+                     "\n        set ##Show_hint 0\n    }\n    do { }\n}\n";
+        }
+        for (size_t n = 0; n < ways.size(); ++n) {
+            const std::string way = (n == 0 && portal ? "portal_" : "way_") + ways[n];
+            elements += element(way);
+            init += "    enable @" + way + "\n";
+            tasks += task(way, " +" + ways[n]);
+        }
+        if (!extra.empty()) {
+            elements += element("goal");
+            init += "    enable @goal\n";
+            tasks += extra;
+        }
+        scene(name, elements, init + "}\n" + tasks);
+    };
+    for (int i = 0; i < kMain; ++i) {
+        tangle(mainName(i),
+               {mainName((i + 1) % kMain), mainName((7 * i + 3) % kMain), smallName(i % kSmall)},
+               true, mainName((i + 5) % kMain), i == kMain - 1 ? task("goal", "") : "");
+    }
+    for (int k = 0; k < kSmall; ++k) {
+        tangle(smallName(k),
+               {smallName((k + 1) % kSmall), smallName((k + 3) % kSmall), mainName(4 * k)},
+               false, smallName(k), "");
+    }
+}
+
+}  // namespace
+
+// Every request in a large game whose ways and blockers go round in circles
+// and whose on_hint functions ask for hints and go elsewhere comes to an end:
+// with the one task to do far away, with nothing left to do, and with that task
+// behind a blocked way.
+TEST(RunHints, EveryRequestInATangledGameEnds) {
+    const fs::path game = tooltest::processFolder("run_hints_tangle");
+    fs::remove_all(game);
+    fs::create_directories(game);
+    fs::copy(kGames / "_common", game, fs::copy_options::recursive);
+    writeTangledGame(game);
+    const tooltest::ToolResult result = tooltest::runTool(game, "run --steps 60 --seed 7 .");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out + "exit " + std::to_string(result.status) + "\n",
+              "the goal far away: @startup:portal_s00\n"
+              "glitter: ?\n"
+              "nothing left: ?\n"
+              "goal behind a blocked way: ?\n"
+              "the way open again: @startup:portal_s00\n"
+              "exit 0\n")
+        << result.err;
+    fs::remove_all(game);
+}
