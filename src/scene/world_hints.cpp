@@ -252,35 +252,44 @@ void HoWorldHints::levelOf(HoTask* task, const HoValue& target) {
     runtime->itemValue = kNoneValue;
 }
 
-void HoWorldHints::offer(HoTask* task) {
-    if (task == nullptr || std::ranges::find(offerChain_, task) != offerChain_.end()) return;
-    int32_t level = roundToInt(numberOr(showHint(), 0) * 10);
-    HoTask* shown = task;
-    if (hasCurrent_ && current_.viaTask != nullptr) {
-        shown = current_.viaTask;
-        level = std::min(level, 10);
-    }
-    // Blockers: a disabled one hides the task, an enabled task is hinted in its
-    // place (by its own check), an enabled action stands in for it.
+// Blockers: a disabled one hides the task, an enabled task is hinted in its
+// place (by its own check), an enabled action stands in for it. False when
+// nothing is to be offered for `task`.
+bool HoWorldHints::passBlockers(HoTask*& shown, HoTask* task) {
     std::vector<const HoTask*> chain{shown};
     for (;;) {
         HoTask* blocker = taskOf(blockerOf(shown));
-        if (blocker == nullptr) break;
-        if (blocker->state == HO_TASK_DISABLED) return;
-        if (blocker->state != HO_TASK_ENABLED) break;
+        if (blocker == nullptr) return true;
+        if (blocker->state == HO_TASK_DISABLED) return false;
+        if (blocker->state != HO_TASK_ENABLED) return true;
         if (std::ranges::find(chain, blocker) != chain.end() ||
             std::ranges::find(offerChain_, blocker) != offerChain_.end()) {
-            return;  // the chain comes back to itself
+            return false;  // the chain comes back to itself
         }
         if (world_.runtime()->hintMode && isTask(blocker)) {
             offerChain_.push_back(task);
             checkSceneTask(blocker->script, blocker);
             offerChain_.pop_back();
-            return;
+            return false;
         }
         chain.push_back(blocker);
         shown = blocker;
     }
+}
+
+void HoWorldHints::offer(HoTask* task) {
+    if (task == nullptr || std::ranges::find(offerChain_, task) != offerChain_.end()) return;
+    int32_t level = roundToInt(numberOr(showHint(), 0) * 10);
+    HoTask* shown = task;
+    if (hasCurrent_ && current_.viaTask != nullptr) {
+        // A task of another scene waits for its own blocker as much as one of
+        // the active scene: the way there is hinted only for a task that can
+        // be done.
+        if (!passBlockers(shown, task)) return;
+        shown = current_.viaTask;
+        level = std::min(level, 10);
+    }
+    if (!passBlockers(shown, task)) return;
     // An item's click task whose item lies outside the bar's visible part is
     // hinted as the scroll button that brings it in.
     HoWorldHud& hud = world_.hud();

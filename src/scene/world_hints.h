@@ -75,6 +75,7 @@ private:
     void itemFallback();
     void runHintUpdate(HoScene* scene, bool glitter);
     bool known(const HoScene* scene) const;
+    bool passBlockers(HoTask*& shown, HoTask* task);
     void addToList(HoTask* task, int32_t level, bool redirected);
     HoTask* pick(size_t list, size_t count);
     void thin(std::vector<HoTask*>& list) const;

@@ -185,6 +185,28 @@ INSTANTIATE_TEST_SUITE_P(
                       RedirectCase{"door", "1", true, "oil", 5},
                       RedirectCase{"door", "0", false, "none", 0}));
 
+// A task of another scene waits for its own blocker too: the way there is
+// hinted only when the task behind it can be done. The parameter is how the
+// attic's lock task, the chest's blocker, stands.
+class HintFarBlockerTest : public HintTest,
+                           public ::testing::WithParamInterface<std::pair<const char*, const char*>> {};
+
+TEST_P(HintFarBlockerTest, AWayLeadsOnlyToATaskThatIsNotHeldBack) {
+    const auto& [lock, hint] = GetParam();
+    build({{"hall", {"door"}, "init { enable @door }\ntask door \"\" $door +attic { do { } }\n"},
+           {"attic", {"chest", "lock"},
+            std::string("init {\n    enable @chest\n    ") + lock +
+                "\n    set @chest.blocker @lock\n}\n"
+                "task chest \"\" $chest { do { } }\ntask lock \"\" $lock { do { } }\n"}});
+    EXPECT_EQ(request(), hint);
+}
+
+// An enabled lock is itself to do, and is hinted through the door.
+INSTANTIATE_TEST_SUITE_P(Locks, HintFarBlockerTest,
+                         ::testing::Values(std::pair{"disable @lock", "none"},
+                                           std::pair{"enable @lock", "door"},
+                                           std::pair{"complete @lock", "door"}));
+
 // Scenes that many ways lead to, in circles, are searched once each: the main
 // scenes through the far queue, the small sub_ scenes through the near one.
 // A blocked scene is not searched at all. Each scene's probe tells when its
