@@ -8,39 +8,14 @@
 # few tens of kilobytes each); pictures with soft edges keep their alpha.
 # The sizes match the D lines of the scene files: change both together.
 set -euo pipefail
+# shellcheck source=saving.sh
+source "$(dirname "$0")/saving.sh"
 cd "$(dirname "$0")/../data"
 
 command -v convert >/dev/null || { echo "make_art: ImageMagick's convert is needed" >&2; exit 1; }
 
 serif=DejaVu-Serif-Bold
 sans=DejaVu-Sans-Bold
-
-# ---- Saving ----
-
-# Reads a picture from standard input and saves it as a palette PNG of $2
-# colours (64 when not given), without metadata, so the bytes stay the same
-# from run to run.
-opaque() {
-    convert miff:- -strip -depth 8 +dither -colors "${2:-64}" \
-        -define png:compression-level=9 -define png:exclude-chunks=date,time "$1"
-}
-
-# Reads a picture from standard input and saves it with its alpha channel.
-with_alpha() {
-    convert miff:- -strip -depth 8 -define png:color-type=6 \
-        -define png:compression-level=9 -define png:exclude-chunks=date,time "$1"
-}
-
-# A cursor file for the system cursor mode from a 32x32 pointer picture: an
-# icon file whose type (bytes 2-3) says cursor and whose entry holds the hot
-# spot (bytes 10-13, x then y, little-endian).
-cursor() {
-    local picture=$1 out=$2 x=$3 y=$4
-    convert "$picture" -depth 8 "ico:$out"
-    printf '\x02' | dd of="$out" bs=1 seek=2 conv=notrunc status=none
-    printf "\\x$(printf %02x "$x")\\x00\\x$(printf %02x "$y")\\x00" |
-        dd of="$out" bs=1 seek=10 conv=notrunc status=none
-}
 
 # Dots (stars, tufts): $1 of them with the seed $4 in the box $2x$3 that
 # starts $5 pixels down, as draw primitives.

@@ -12,36 +12,13 @@
 # Sizes match the D lines of the scene files and the inventory keys of
 # data/game.cfg: change both together.
 set -euo pipefail
+# shellcheck source=saving.sh
+source "$(dirname "$0")/saving.sh"
 cd "$(dirname "$0")/../data"
 
 command -v convert >/dev/null || { echo "make_items: ImageMagick's convert is needed" >&2; exit 1; }
 
 serif=DejaVu-Serif-Bold
-
-# ---- Saving ----
-
-# Reads a picture from standard input and saves it with its alpha channel as a
-# PNG without metadata, so the bytes stay the same from run to run.
-with_alpha() {
-    convert miff:- -strip -depth 8 -define png:color-type=6 \
-        -define png:compression-level=9 -define png:exclude-chunks=date,time "$1"
-}
-
-# Reads a picture from standard input and saves it as an uncompressed DDS.
-dds() {
-    convert miff:- -depth 8 -define dds:compression=none -define dds:mipmaps=0 "$1"
-}
-
-# A cursor file for the system cursor mode from a 32x32 pointer picture: an
-# icon file whose type (bytes 2-3) says cursor and whose entry holds the hot
-# spot (bytes 10-13, x then y, little-endian), as in make_art.sh.
-cursor() {
-    local picture=$1 out=$2 x=$3 y=$4
-    convert "$picture" -depth 8 "ico:$out"
-    printf '\x02' | dd of="$out" bs=1 seek=2 conv=notrunc status=none
-    printf "\\x$(printf %02x "$x")\\x00\\x$(printf %02x "$y")\\x00" |
-        dd of="$out" bs=1 seek=10 conv=notrunc status=none
-}
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
