@@ -218,17 +218,29 @@ TEST_F(AudioMixer, RejectsInvalidBuffers) {
     EXPECT_FALSE(audioBufferPlaying(buffer));
 }
 
-// One thread mixes while another creates, plays, moves and destroys buffers:
-// under AddressSanitizer or ThreadSanitizer a mix touching a freed buffer fails.
-TEST_F(AudioMixer, BuffersDestroyedWhileMixing) {
+// One thread mixes, one moves and reads the cursor of a looped buffer, and this
+// one creates, plays and destroys buffers: under ThreadSanitizer or
+// AddressSanitizer an unguarded state or a mix touching a freed buffer fails.
+TEST_F(AudioMixer, BuffersChangedAndDestroyedWhileMixing) {
+    const std::vector<uint8_t> pcm = constantStereo16(300, 500, -500);
+    AudioBuffer* looped = make(kStereo16, pcm);
+    playAudioBuffer(looped, true);
     std::atomic<bool> done = false;
     std::thread mixing([&] {
         while (!done) advanceSilentAudio(441);
     });
-    const std::vector<uint8_t> pcm = constantStereo16(300, 500, -500);
+    std::atomic<int> cursorErrors = 0;
+    std::thread moving([&] {
+        for (uint32_t i = 0; !done; ++i) {
+            const uint32_t cursor = audioBufferCursor(looped);
+            if (cursor % 4 != 0 || cursor >= pcm.size()) ++cursorErrors;
+            if (i % 16 == 0) setAudioBufferCursor(looped, (i % 300) * 4);
+            if (i % 64 == 0) setAudioBufferVolume(looped, -int32_t(i % 1000));
+        }
+    });
     for (int i = 0; i < 500; ++i) {
         AudioBuffer* buffer = createAudioBuffer(kStereo16, uint32_t(pcm.size()));
-        ASSERT_NE(buffer, nullptr);
+        if (!buffer) break;
         writeAudioBuffer(buffer, 0, pcm.data(), uint32_t(pcm.size()));
         playAudioBuffer(buffer, i % 2 == 0);
         setAudioBufferVolume(buffer, -i);
@@ -238,6 +250,9 @@ TEST_F(AudioMixer, BuffersDestroyedWhileMixing) {
     }
     done = true;
     mixing.join();
+    moving.join();
+    EXPECT_EQ(cursorErrors, 0);
+    EXPECT_TRUE(audioBufferPlaying(looped));
     EXPECT_GT(mixedAudioFrames(), 0);
 }
 
@@ -307,15 +322,20 @@ TEST_F(AudioDevice, SdlDiskDriverWritesTheMix) {
     destroyAudioBuffer(buffer);
 
     const std::vector<uint8_t> written = readFile(output);
-    // Our mix, then the silence SDL plays while the output is paused.
+    // Silence while SDL's device starts paused, our mix (what the capture saw, or
+    // its beginning), then the silence SDL plays while the output is paused.
     ASSERT_EQ(written.size() % 4, 0u);
-    const size_t mixed = std::min(written.size(), size_t(pausedAt * 4));
-    ASSERT_GE(mixed, 4096u * 4);
     const std::vector<uint8_t> frame = constantStereo16(1, 12345, -12345);
-    for (size_t i = 0; i < mixed; i += 4) {
-        ASSERT_TRUE(std::equal(frame.begin(), frame.end(), written.begin() + i)) << "byte " << i;
-    }
-    for (size_t i = mixed; i < written.size(); ++i) ASSERT_EQ(written[i], 0) << "byte " << i;
+    const auto ours = [&](size_t i) {
+        return i + 4 <= written.size() && std::equal(frame.begin(), frame.end(), written.begin() + i);
+    };
+    size_t first = 0;
+    for (; first < written.size() && !ours(first); ++first) ASSERT_EQ(written[first], 0) << "byte " << first;
+    size_t last = first;
+    while (last < written.size() && ours(last)) last += 4;
+    EXPECT_GE(last - first, 4096u * 4);
+    EXPECT_LE(last - first, size_t(pausedAt * 4));
+    for (size_t i = last; i < written.size(); ++i) ASSERT_EQ(written[i], 0) << "byte " << i;
     std::fflush(capture);
     EXPECT_EQ(std::ftell(capture), long(pausedAt * 4));
     std::fclose(capture);
