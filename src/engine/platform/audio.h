@@ -11,8 +11,10 @@
 // buffer's own state and nothing is heard.
 //
 // Thread safety: every call may come from any thread. The device keeps its own
-// lock, held only for short copies of buffer state; the mixer never takes any
-// lock of its callers (the sound system's), so callers may hold theirs.
+// lock, held only for short copies of buffer state and while the mixer mixes one
+// chunk of at most 512 frames; the mixer never takes any lock of its callers (the
+// sound system's), so callers may hold theirs. A buffer is destroyed under that
+// lock: a mix running at the same time never touches it afterwards.
 #pragma once
 
 #include <cstdint>
@@ -41,24 +43,29 @@ enum class AudioBackend {
     kSilent,  // no output; mixing advances with advanceSilentAudio
 };
 
-// Opens the device (once; a second open returns the current state). False when
-// an SDL device was asked for and could not be opened: the device is then the
-// silent one and the reason is in `audioError`.
+// Opens the device (once; a second open changes nothing and returns what the
+// first returned). False when an SDL device was asked for and could not be opened
+// (no audio driver, no device): the device is then the silent one and the reason
+// is in `audioError`, for the caller to log. closeAudio waits for a mix that is
+// running; the buffers stay as they are.
 bool openAudio(AudioBackend backend);
 void closeAudio();
 bool audioOpen();
 AudioBackend audioBackend();
+// The reason the last open failed, "" when it did not; valid until the next open.
 const char* audioError();
 
 // The silent device: mixes `frames` output frames now (the game calls it with
-// 441 per logic step). Does nothing with the SDL device.
+// 441 per logic step). Does nothing with the SDL device, while paused or closed.
 void advanceSilentAudio(int32_t frames);
 // Every mixed frame is also written to `file` (16-bit stereo little-endian PCM,
-// no header; the caller writes the WAV header), or to nothing for null.
+// no header; the caller writes the WAV header), or to nothing for null. Once the
+// call returns the previous file is no longer written to.
 void captureAudio(std::FILE* file);
 // Frames mixed since the device was opened.
 int64_t mixedAudioFrames();
-// Pauses or resumes the whole output (the SDL device stops pulling data).
+// Pauses or resumes the whole output (the SDL device stops pulling data, the
+// silent one ignores advanceSilentAudio); buffers keep their state.
 void pauseAudioOutput(bool paused);
 
 class AudioBuffer;
@@ -75,8 +82,10 @@ void writeAudioBuffer(AudioBuffer* buffer, uint32_t offset, const void* data, ui
 void playAudioBuffer(AudioBuffer* buffer, bool loop);
 void stopAudioBuffer(AudioBuffer* buffer);
 bool audioBufferPlaying(const AudioBuffer* buffer);
+// Whether the buffer is playing looped (false once stopped).
 bool audioBufferLooping(const AudioBuffer* buffer);
-// The play cursor in bytes of the buffer's own format (a multiple of its block).
+// The play cursor in bytes of the buffer's own format (a multiple of its block);
+// setting it rounds down to a block and clamps to the end of the last whole frame.
 uint32_t audioBufferCursor(const AudioBuffer* buffer);
 void setAudioBufferCursor(AudioBuffer* buffer, uint32_t bytes);
 // Volume in hundredths of a decibel, clamped to kAudioSilence..kAudioFull.
