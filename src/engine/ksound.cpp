@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -77,7 +78,7 @@ struct KSoundSystem {
 
     void run() {
         while (!stopThread.load()) {
-            KSystem::sleepMs(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
             const std::lock_guard lock(mutex);
             serviceLocked();
         }
