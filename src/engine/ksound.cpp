@@ -291,7 +291,10 @@ void KSound::playStream(bool loop, bool randomStart, double random01) {
         KSystem::logMessage("Sound: random start failed for %s, playing from the start", path_.c_str());
         if (!decoder_.rewind()) return;
     }
-    if (fill(0, loop) <= 0) return;
+    if (fill(0, loop) <= 0) {
+        KSystem::logMessage("Sound: stream %s decodes nothing, not started", path_.c_str());
+        return;
+    }
     // A stream shorter than one half has nothing for the second: it plays the
     // first and stops when the cursor reaches the second.
     const int32_t second = fill(1, loop);

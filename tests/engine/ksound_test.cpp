@@ -168,8 +168,10 @@ TEST_F(KSoundTest, LoopingStreamsRewindAndEmptyOnesDoNotStart) {
     KSound empty;
     ASSERT_TRUE(empty.loadStream(soundPath("empty.ogg").c_str()));
     for (bool loop : {true, false}) {
+        KSystem::clearLogCapture();
         empty.playStream(loop, false, 0);
         EXPECT_FALSE(empty.isPlaying()) << loop;
+        EXPECT_NE(KSystem::logCapture().find("decodes nothing, not started"), std::string::npos) << loop;
     }
 }
 
