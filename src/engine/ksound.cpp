@@ -282,9 +282,14 @@ void KSound::playSample() {
 }
 
 void KSound::playStream(bool loop, bool randomStart, double random01) {
-    if (paused_ || gSound.globallyPaused) return;
-    stop();
-    if (!loaded_ || !isStream_) return;
+    if (gSound.globallyPaused || !loaded_ || !isStream_) return;
+    {
+        // The stream thread may be stopping this stream now: read and reset its
+        // state under the mutex.
+        const std::lock_guard lock(gSound.mutex);
+        if (paused_) return;
+        stopStreamLocked();
+    }
     nextHalf_ = 0;
     drained_ = false;
     if (randomStart && !decoder_.seek(std::clamp(random01, 0.0, 1.0) * decoder_.duration())) {
@@ -385,12 +390,12 @@ void KSound::stopStreamLocked() {
 }
 
 bool KSound::isPlaying() const {
-    if (!loaded_ || paused_ || gSound.globallyPaused) return false;
+    if (!loaded_ || gSound.globallyPaused) return false;
     if (isStream_) {
         const std::lock_guard lock(gSound.mutex);
-        return inPlayingList_;
+        return inPlayingList_ && !paused_;
     }
-    return platform::audioBufferPlaying(buffer_);
+    return !paused_ && platform::audioBufferPlaying(buffer_);
 }
 
 void KSound::setVolume(int32_t percent) {

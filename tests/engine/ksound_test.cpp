@@ -186,6 +186,21 @@ TEST_F(KSoundTest, TheStreamThreadRefillsAndStopsStreamsItself) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     EXPECT_FALSE(sound.isPlaying());
+    // A looping stream refilled by the thread while the main thread moves its
+    // cursor, asks about it, pauses, resumes and stops it.
+    KSound music;
+    ASSERT_TRUE(music.loadStream(soundPath("music.ogg").c_str()));
+    music.playStream(true, false, 0);
+    for (int move = 0; move < 30; ++move) {
+        platform::setAudioBufferCursor(music.buffer(), (move % 2 + 1) % 2 * KSound::kStreamHalf + 8);
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        EXPECT_EQ(music.isPlaying(), move <= 10 || move >= 13) << move;
+        music.setVolume(move);
+        if (move == 10) KSound::pauseAll();
+        if (move == 12) KSound::resumeAll();
+    }
+    music.stop();
+    EXPECT_FALSE(music.isPlaying());
 }
 
 TEST_F(KSoundTest, PauseAllResumesExactlyWhatPlayedWhereItWas) {
