@@ -9,6 +9,7 @@
 
 #include "build_settings.h"
 #include "engine/krender.h"
+#include "engine/ksound.h"
 #include "engine/ksystem.h"
 #include "engine/resource_archive.h"
 #include "game/game_builtins.h"
@@ -256,11 +257,13 @@ void HoGame::changeActivation() {
     HoWorldInput& input = world->input();
     if (input.active() == input.wasActive()) return;
     if (input.active()) {
+        KSound::resumeAll();
         world->resources().reloadAll();
         input.pollInput(window->input);
         input.clearInputEdges();
         window->resetFrameTiming();
     } else {
+        KSound::pauseAll();
         world->resources().unloadAll();
     }
     input.setWasActive(input.active());
@@ -303,10 +306,11 @@ void HoGame::run() {
     shutdown();
 }
 
-// The world goes first (its textures and system cursors need the window), the
-// window last.
+// The world goes first (its textures and system cursors need the window), then
+// the sound system, the window last.
 void HoGame::shutdown() {
     world.reset();
+    KSound::shutdown();
     unmountAll();
     window.reset();
 }

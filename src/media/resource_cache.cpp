@@ -78,11 +78,6 @@ bool HoParticleSystem::load() {
     return true;
 }
 
-bool HoSoundFile::load() {
-    fileFound = fileExists();
-    return fileFound;
-}
-
 bool HoVideo::load() {
     purge();
     fileFound = fileExists();

@@ -31,6 +31,7 @@ inline constexpr size_t kRecordsPerBlock = 100;
 
 class HoResourceCache;
 class HoConfiguration;
+class KSound;
 class KTexture;
 
 enum class HoResourceKind : uint8_t {
@@ -109,15 +110,33 @@ public:
 };
 
 // A sound of a scene's sound list. The class flags come from the part of the name
-// after its last "/": "m_" music, "amb_" ambient, "vo_" voice.
+// after its last "/": "m_" music, "amb_" ambient, "vo_" voice. It owns at most one
+// KSound, made by `load` (music streamed, everything else decoded whole) and
+// destroyed by `unload`, `purge` and the destructor; every operation treats a
+// missing KSound as a sound that is not playing. The operations are in
+// sound_file.cpp.
 class HoSoundFile : public HoResource {
 public:
+    ~HoSoundFile() override;
+    // Makes the KSound from the file of the record's name: music as a stream,
+    // anything else as a sample that loops with the L option. False, holding
+    // none, when the file is missing or does not decode.
     bool load() override;
-    void unload() override { fileFound = false; }
-    void purge() override { fileFound = false; }
+    void unload() override;
+    void purge() override;
 
-    bool fileFound = false;  // stands for the sound object while there is none
-    void* entry = nullptr;   // the sound-list entry that declared it; not owned
+    // Reads the options of the sound's line in its sound list: a leading number
+    // is the own volume; the letters L, R, X and S anywhere set the flags.
+    void readOptions(std::string_view options);
+    // Music plays as a stream (looping with L, from a random point taken from
+    // `random01`, 0 to 1, with R); anything else plays as a sample from its start.
+    void play(double random01);
+    void stop();
+    bool isPlaying() const;
+    bool isLoaded() const { return sound != nullptr; }
+
+    KSound* sound = nullptr;  // owned; null while not loaded or after a failed load
+    void* entry = nullptr;    // the sound-list entry that declared it; not owned
     bool isMusic = false, isAmbient = false, isVoice = false;
     bool loop = false, randomStart = false, exclusive = false, effectVolume = false;
     float requestedLevel = 0.0f;
@@ -198,6 +217,10 @@ public:
     // system and configuration of reload class 1 that is referenced.
     void reloadAll();
     void unloadAll();
+
+    // Stops the loaded sounds: every one with `all`, else only those that are not
+    // music, not ambient and not exclusive (X).
+    void stopAllSounds(bool all);
 
 private:
     struct Tables;

@@ -203,6 +203,7 @@ void loadSceneSounds(HoScene* scene) {
         if (sound == nullptr) continue;
         lastSound = key;
         sound->file = world.resources().getSound(folder + std::string(key) + ".ogg");
+        sound->file->readOptions(entry->text);
         sound->music = startsWith(key, "m_");
         sound->ambient = startsWith(key, "amb_");
         sound->voice = startsWith(key, "vo_");

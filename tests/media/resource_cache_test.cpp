@@ -130,7 +130,7 @@ TEST_F(ResourceCache, SoundClassesComeFromTheNamePrefix) {
 // ---- Loading and reference counts ----
 
 TEST_F(ResourceCache, LoadingNeedsAnExistingFile) {
-    write("data/snd/_sounds/m_theme.ogg", "ogg");
+    write("data/snd/_sounds/m_theme.ogg", readBytes(fs::path(LUMINDRA_TEST_DATA) / "sound/music.ogg"));
     write("data/s/fire_loop.ogv", "ogv");
     write("data/folder/inner.txt", "x");
     EXPECT_NE(cache.getTexture(image("data/i.dds"), true, true)->texture, nullptr);
@@ -138,7 +138,7 @@ TEST_F(ResourceCache, LoadingNeedsAnExistingFile) {
     EXPECT_EQ(cache.getTexture("data/folder", true, true)->texture, nullptr);
     HoSoundFile* sound = cache.getSound("data/snd/_sounds/m_theme.ogg");
     cache.acquire(sound, true);
-    EXPECT_TRUE(sound->fileFound);
+    EXPECT_TRUE(sound->isLoaded());
     HoVideo* video = cache.getVideo("data/s/fire_loop.ogv");
     cache.acquire(video, true);
     EXPECT_TRUE(video->playing);
