@@ -51,6 +51,7 @@ struct KSoundSystem {
     std::thread thread;
     std::atomic<bool> stopThread{false};
     bool initialized = false;
+    bool deviceFailed = false;  // the device asked for could not be opened
     bool globallyPaused = false;
     SoundList idle;
     SoundList playing;
@@ -101,7 +102,9 @@ KSoundSystem gSound;
 
 void KSound::startSystem(const SystemOptions& options) {
     if (gSound.initialized) return;
+    gSound.deviceFailed = false;
     if (!platform::audioOpen() && !platform::openAudio(options.backend)) {
+        gSound.deviceFailed = true;
         KSystem::logMessage("Sound: SDL_OpenAudioDevice failed (%s), ERROR; playing silent",
                             platform::audioError());
     }
@@ -116,6 +119,19 @@ void KSound::startSystem(const SystemOptions& options) {
 }
 
 bool KSound::systemStarted() { return gSound.initialized; }
+
+bool KSound::deviceWorks() { return gSound.initialized && !gSound.deviceFailed; }
+
+// Streams are refilled after every step's mix, as the stream thread would in
+// real time, so that a run plays them the same however fast it goes.
+void KSound::advanceGameTime(int32_t steps) {
+    constexpr int32_t kFramesPerStep = platform::kAudioRate / 100;
+    if (!gSound.initialized || platform::audioBackend() != platform::AudioBackend::kSilent) return;
+    for (int32_t i = 0; i < steps; ++i) {
+        platform::advanceSilentAudio(kFramesPerStep);
+        serviceStreams();
+    }
+}
 
 void KSound::shutdown() {
     if (!gSound.initialized) return;

@@ -51,12 +51,20 @@ public:
     // the stream thread. An already open device is kept as it is.
     static void startSystem(const SystemOptions& options);
     static bool systemStarted();
+    // Started with the device asked for: false before the start and when the
+    // system's device could not be opened (the game then plays silent).
+    static bool deviceWorks();
     // Stops the thread, releases every sound (the objects stay valid and empty)
     // and closes the device.
     static void shutdown();
     static void pauseAll();
     static void resumeAll();
     static bool globallyPaused();
+    // Game time passed: the silent device mixes 441 frames per 10 ms logic
+    // step and the streams are refilled after each, so that headless runs play
+    // their sounds in game time. Nothing with a real device, which plays in
+    // real time.
+    static void advanceGameTime(int32_t steps);
     // One cycle of the stream thread: refills every playing stream that needs it.
     static void serviceStreams();
 

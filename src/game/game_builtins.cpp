@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/ksound.h"
 #include "engine/ksystem.h"
 #include "game/hogame.h"
 #include "script/builtins.h"
@@ -46,8 +47,7 @@ void addEditionVariables(const HoGame* game, std::vector<HoBuiltinVariable>* var
         {"BUILD", textValue(streaming ? "Survey Streaming" : "Survey")},
         {"LANGUAGE", textValue(game != nullptr ? game->languageCode : "")},
         {"Game_path", textValue(game != nullptr ? KSystem::dataPath() : "")},
-        // There is no sound device yet.
-        {"Audio_available", numberValue(0)},
+        {"Audio_available", flagValue(KSound::deviceWorks())},
     });
 }
 

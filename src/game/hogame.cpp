@@ -94,6 +94,9 @@ void HoGame::fitScreenSize() {
 }
 
 bool HoGame::initialize() {
+    KSound::SystemOptions sound;
+    sound.backend = silentAudio ? platform::AudioBackend::kSilent : platform::AudioBackend::kSdl;
+    KSound::startSystem(sound);
     KSystem::logMessage("System: using OpenGL renderer");
     window = std::make_unique<KWindow>(*windowBackend);
     window->aspectMode = forceAspectRatio >= 0 ? forceAspectRatio
@@ -279,7 +282,7 @@ void HoGame::runFrame() {
         input.pollInput(window->input);
         const double frameTime =
             fixedFrameTime > 0 ? fixedFrameTime : window->timing().averageFrameTime();
-        world->update(frameTime);
+        KSound::advanceGameTime(world->update(frameTime));
         if (world->takeFrameTimingReset()) window->resetFrameTiming();
         if (!startup.exitRequested() || startup.restartRequested()) {
             if (input.active() || input.wasActive()) world->render();

@@ -83,6 +83,9 @@ public:
 
     // Where frames go; the null backend runs without a display.
     const KWindowBackend* windowBackend = &nullWindowBackend();
+    // Sounds go to the silent device, which plays in game time (headless runs
+    // and tests); the game itself opens the system's device.
+    bool silentAudio = true;
     // Ends the loop after this many frames when 0 or more (headless runs).
     int64_t frameLimit = -1;
     // A frame time in milliseconds that replaces the measured one when above 0,

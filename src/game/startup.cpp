@@ -162,6 +162,7 @@ int runEntry(const std::vector<std::string>& words, int64_t frameLimit) {
 
     if (sdlDisplayAvailable()) {
         game->windowBackend = &sdlWindowBackend();
+        game->silentAudio = false;
     } else {
         KSystem::logMessage("System: no display found, running without a window");
     }

@@ -134,6 +134,8 @@ public:
     void stop();
     bool isPlaying() const;
     bool isLoaded() const { return sound != nullptr; }
+    // The engine sound's volume, 0 to 100 percent; nothing while not loaded.
+    void setVolume(int32_t percent);
 
     KSound* sound = nullptr;  // owned; null while not loaded or after a failed load
     void* entry = nullptr;    // the sound-list entry that declared it; not owned

@@ -50,6 +50,10 @@ void HoSoundFile::stop() {
     if (sound != nullptr) sound->stop();
 }
 
+void HoSoundFile::setVolume(int32_t percent) {
+    if (sound != nullptr) sound->setVolume(percent);
+}
+
 bool HoSoundFile::isPlaying() const { return sound != nullptr && sound->isPlaying(); }
 
 void HoResourceCache::stopAllSounds(bool all) {

@@ -236,7 +236,9 @@ struct HoSceneSound {
     bool music = false;    // the file is music (name "m_...")
     bool ambient = false;  // "amb_..."
     bool voice = false;    // "vo_..."
-    bool playing = false;  // its file is playing
+    // What scripts set on the sound (volume_type), and is_played, which the
+    // music player sets when the track has played to its end.
+    HoPropertyList properties;
 };
 
 // The element a value holds, or null when it holds none.

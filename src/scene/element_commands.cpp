@@ -7,10 +7,10 @@
 // a message; a missing or none value switches a transform override off.
 //
 // The commands only set state; the scene update makes it visible on the next
-// steps. The sound and particle layers keep their own state (playing sounds,
-// particle instances, video playback), so the sound and particle commands check
-// their operands, settle what needs no sound device and leave the rest as a
-// request in the world's media requests.
+// steps. The sound commands hand their sounds to the world's sound player. The
+// particle layer keeps its own state (particle instances, video playback), so
+// the particle commands check their operands and leave the rest as a request in
+// the world's media requests.
 #include "scene/element_commands.h"
 
 #include <algorithm>
@@ -29,8 +29,6 @@
 
 namespace {
 
-// Levels at or below this ask a sound to stop rather than to play.
-constexpr float kSilentVolume = 0.001f;
 // A blend colour this close to white draws as no colour at all.
 constexpr float kColourTolerance = 0.001f;
 // The slowest an animation may play, in hundredths per step.
@@ -416,52 +414,42 @@ HoSceneSound* soundOperand(HoScript* script, HoValue* operand) {
     return soundOf(value);
 }
 
-// A sound request as the sound layer must carry it out, or false when there is
-// nothing to do: no sound file, a music file (played only by `music`), or a stop
-// request for a one-shot sound. Loops and ambient sounds are faded in and out
-// and never delayed.
-bool settlePlay(HoSceneSound* sound, HoMediaRequest* request) {
-    if (sound == nullptr || sound->file == nullptr || sound->music) return false;
-    const HoSoundFile& file = *sound->file;
-    const bool held = file.loop || sound->ambient;
-    if (request->volume <= kSilentVolume && !held) return false;
-    if (held || file.exclusive) request->delayTicks = 0;
-    request->sound = sound;
-    return true;
+// The world's sound player, or null outside a world.
+HoWorldSound* soundPlayer(HoScript* script) {
+    HoScene* scene = currentScene(script);
+    return scene != nullptr && scene->world != nullptr ? &scene->world->sound() : nullptr;
 }
 
 void commandSound(HoScript* script, HoValue* operands, int32_t) {
     HoSceneSound* sound = soundOperand(script, &operands[0]);
-    HoMediaRequest request{HoMediaRequest::kSound};
-    request.volume = numberParameter(script, &operands[1], 1.0f);
-    request.delayTicks = ticks(numberParameter(script, &operands[2], 0.0f));
-    request.fadeTicks = ticks(numberParameter(script, &operands[3], 0.0f));
-    if (settlePlay(sound, &request)) addRequest(script, request);
+    const float volume = numberParameter(script, &operands[1], 1.0f);
+    const int32_t delay = ticks(numberParameter(script, &operands[2], 0.0f));
+    const int32_t fade = ticks(numberParameter(script, &operands[3], 0.0f));
+    if (HoWorldSound* player = soundPlayer(script)) player->play(sound, volume, delay, fade);
 }
 
-// The current voice line stops whatever the operand is, so a voice request is
-// recorded even without a sound to play next.
+// The current voice line stops whatever the operand is.
 void commandVoice(HoScript* script, HoValue* operands, int32_t) {
     HoSceneSound* sound = soundOperand(script, &operands[0]);
-    HoMediaRequest request{HoMediaRequest::kVoice};
-    request.volume = numberParameter(script, &operands[1], 1.0f);
-    request.delayTicks = ticks(numberParameter(script, &operands[2], 0.0f));
-    if (!settlePlay(sound, &request)) request.sound = nullptr;
-    addRequest(script, request);
+    const float volume = numberParameter(script, &operands[1], 1.0f);
+    const int32_t delay = ticks(numberParameter(script, &operands[2], 0.0f));
+    if (HoWorldSound* player = soundPlayer(script)) {
+        player->stopVoiceLine();
+        player->play(sound, volume, delay, 0);
+    }
 }
 
+// The fade time is in seconds; anything but a number is 0.
 void commandMusic(HoScript* script, HoValue* operands, int32_t) {
-    HoMediaRequest request{HoMediaRequest::kMusic};
-    request.sound = soundOf(evaluate(script, &operands[0], false));
-    request.fadeTicks = ticks(numberParameter(script, &operands[1], 0.0f));
-    addRequest(script, request);
+    HoSceneSound* sound = soundOf(evaluate(script, &operands[0], false));
+    const float seconds = numberParameter(script, &operands[1], 0.0f);
+    if (HoWorldSound* player = soundPlayer(script)) player->musicSwitch(sound, seconds);
 }
 
 // No sound ends the ambient loop.
 void commandAmbient(HoScript* script, HoValue* operands, int32_t) {
-    HoMediaRequest request{HoMediaRequest::kAmbient};
-    request.sound = soundOf(evaluate(script, &operands[0], false));
-    addRequest(script, request);
+    HoSceneSound* sound = soundOf(evaluate(script, &operands[0], false));
+    if (HoWorldSound* player = soundPlayer(script)) player->ambientSwitch(sound);
 }
 
 // ---- The handler table ----

@@ -18,16 +18,11 @@ struct HoSymbol;
 // (installing again changes nothing); false when one was refused.
 [[nodiscard]] bool installElementCommands(HoScriptRuntime* runtime);
 
-// A sound, music, ambient, voice or particle request of a script, kept until the
-// sound and particle layers play them.
+// A particle request of a script, kept until the particle layer carries it out.
 struct HoMediaRequest {
-    enum Kind : int32_t { kSound, kVoice, kMusic, kAmbient, kEmit, kSetParticleOption, kSaveParticles };
-    Kind kind = kSound;
-    HoSceneSound* sound = nullptr;  // the sound (an array's chosen entry), or null
-    HoElement* element = nullptr;   // emit and particle requests
-    float volume = 1;
-    int32_t delayTicks = 0;
-    int32_t fadeTicks = 0;
+    enum Kind : int32_t { kEmit, kSetParticleOption, kSaveParticles };
+    Kind kind = kEmit;
+    HoElement* element = nullptr;      // the particle element
     HoScene* scene = nullptr;          // emit: the scene the burst is drawn in
     HoElement* shape = nullptr;        // emit: the target element shaping the burst, or null
     float x = 0, y = 0;                // emit: the emit point

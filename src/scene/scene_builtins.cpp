@@ -20,9 +20,8 @@ namespace {
 // Variables the world's parts own, or that scripts fill for parts still to come.
 // All but engine_speed start as none.
 constexpr const char* kNoneVariables[] = {
-    // The scene sound player: the current music and the category levels.
-    "Music", "Global_music_volume", "Global_ambient_volume", "Global_sound_volume",
-    "Global_voice_volume",
+    // The scene sound player's current music.
+    "Music",
     // The carried item and the previous one, and the pointer's name.
     "Taken_object", "Old_taken_object", "Pointer",
     // The HUD and the inventory bar.
@@ -58,6 +57,11 @@ bool installSceneBuiltins(HoScriptRuntime* runtime, const HoWorldClockCells& clo
         {"Initializing", numberValue(1), clock.initializing},
         // The world scales its time step by it.
         {"engine_speed", numberValue(1)},
+        // The sound player's category levels.
+        {"Global_music_volume", numberValue(1)},
+        {"Global_ambient_volume", numberValue(1)},
+        {"Global_sound_volume", numberValue(1)},
+        {"Global_voice_volume", numberValue(1)},
     };
     for (const char* name : kNoneVariables) variables.push_back({name});
     return installVariables(runtime, variables) && installed;

@@ -204,6 +204,7 @@ void loadSceneSounds(HoScene* scene) {
         lastSound = key;
         sound->file = world.resources().getSound(folder + std::string(key) + ".ogg");
         sound->file->readOptions(entry->text);
+        sound->file->entry = sound;
         sound->music = startsWith(key, "m_");
         sound->ambient = startsWith(key, "amb_");
         sound->voice = startsWith(key, "vo_");

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <string>
 
+#include "media/resource_cache.h"
 #include "scene/item.h"
 #include "scene/scene.h"
 #include "script/number_table.h"
@@ -153,7 +154,7 @@ HoValue* soundName(HoSceneSound* s) { return nameValue(s->name); }
 HoValue* soundScene(HoSceneSound* s) { return &s->sceneValue; }
 HoValue* soundArray(HoSceneSound* s) { return arrayValue(s->array); }
 HoValue* soundIndex(HoSceneSound* s) { return number(s->index); }
-HoValue* soundPlaying(HoSceneSound* s) { return truth(s->file != nullptr && s->playing); }
+HoValue* soundPlaying(HoSceneSound* s) { return truth(s->file != nullptr && s->file->isPlaying()); }
 HoValue* soundMusic(HoSceneSound* s) { return truth(s->file != nullptr && s->music); }
 
 constexpr PropertyRow<HoSceneSound> kSoundRows[] = {
@@ -257,7 +258,10 @@ HoValue* groupMember(HoGroup* group, const HoSymbol* name, bool forWriting, bool
 
 HoValue* soundMember(HoSceneSound* sound, const HoSymbol* name, bool forWriting, bool* readOnly) {
     static const HoPropertyTable table(kSoundRows);
-    return sound != nullptr ? builtInOnly(table, sound, name, forWriting, readOnly) : nullptr;
+    if (sound == nullptr || name == nullptr) return nullptr;
+    const PropertyRow<HoSceneSound>* row = table.find(name);
+    return row != nullptr ? builtIn(*row, sound, forWriting, readOnly)
+                          : sound->properties.findProperty(name, forWriting);
 }
 
 HoValue* itemMember(HoItem* item, const HoSymbol* name, bool forWriting, bool* readOnly) {

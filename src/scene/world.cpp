@@ -146,6 +146,7 @@ HoWorld::HoWorld()
 }
 
 HoWorld::~HoWorld() {
+    sound_.stopSceneSounds(nullptr, true);
     // Scenes (with their scripts) and their content go before the runtime whose
     // global script the root uses.
     scenes_.clear();
@@ -217,8 +218,8 @@ int32_t HoWorld::update(double averageFrameTime) {
 }
 
 // A logic step: each part's work in the order the step needs. The steps of the
-// layers still to come (video clocks, the display check, the sound player) go
-// in their places below.
+// layers still to come (video clocks, the display check) go in their places
+// below.
 void HoWorld::step() {
     if (!input_.paused() && flow_.stepPendingSwitch()) frameTimingResetRequested_ = true;
     const auto running = [this] { return !input_.paused() && !flow_.switchPending(); };
@@ -239,8 +240,11 @@ void HoWorld::step() {
         hud_.stepHud();
     }
     flow_.updateScenes();
-    if (running()) hud_.stepInventory();
-    // The display check and the scene sound player run here.
+    if (running()) {
+        hud_.stepInventory();
+        // The display check runs here.
+        sound_.step();
+    }
     mediaRequests_.clear();
     input_.clearInputEdges();
 }
@@ -276,6 +280,7 @@ void HoWorld::initializeScripts() {
     flow_.bindVariables();
     pointer_.bindVariables();
     hints_.bindVariables();
+    sound_.bindVariables();
     engineSpeed_ = findVariable(runtime_->globalScript.get(), HO_KIND_PLAIN,
                                 intern("engine_speed"), nullptr, nullptr, false);
     attachLocalization();

@@ -6,7 +6,8 @@
 // and loading stages, restarts), flow (play scene, transitions, slots, busy
 // list), input (keyboard, mouse, foreground), pointer, HUD (the inventory
 // bar's view, tooltips), inventory (items and bar membership), picking
-// animations, hints, and render (the render list and the particle bursts). The world itself keeps
+// animations, hints, render (the render list and the particle bursts) and
+// sound (the sound player: fades, delayed starts, music, ambient). The world itself keeps
 // the clock, the scripts and the scene store, and its step calls the parts in
 // the order of a logic step.
 //
@@ -39,6 +40,7 @@
 #include "scene/world_picking.h"
 #include "scene/world_pointer.h"
 #include "scene/world_render.h"
+#include "scene/world_sound.h"
 #include "scene/world_startup.h"
 #include "script/runtime.h"
 #include "ui/localization.h"
@@ -85,6 +87,8 @@ public:
     const HoWorldPicking& picking() const { return picking_; }
     HoWorldRender& rendering() { return render_; }
     const HoWorldRender& rendering() const { return render_; }
+    HoWorldSound& sound() { return sound_; }
+    const HoWorldSound& sound() const { return sound_; }
 
     // ---- The game clock ----
 
@@ -110,8 +114,8 @@ public:
     bool takeFrameTimingReset();
     void requestFrameTimingReset() { frameTimingResetRequested_ = true; }
 
-    // The sound and particle requests scripts made in the current step; emptied
-    // at the end of every step until the sound and particle layers take them.
+    // The particle requests scripts made in the current step; emptied at the
+    // end of every step until the particle layer takes them.
     std::vector<HoMediaRequest>& mediaRequests() { return mediaRequests_; }
 
     // ---- Drawing (scene/world_render.cpp) ----
@@ -290,6 +294,7 @@ private:
     HoWorldPicking picking_{*this};
     HoWorldHints hints_{*this};
     HoWorldRender render_{*this};
+    HoWorldSound sound_{*this};
 
     double gameClock_ = 0;
     int32_t tickCount_ = 0;

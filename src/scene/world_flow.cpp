@@ -298,10 +298,11 @@ void HoWorldFlow::gotoScene(HoScene* target, HoElement* element, float grey) {
     const auto* sound = ambient.type == HoValueType::sound && ambient.object != nullptr
                             ? static_cast<const HoSceneSound*>(ambient.object)->file
                             : nullptr;
-    if (sound != currentAmbient_) {
-        ambientChangePending_ = true;
-    } else if (currentAmbient_ != nullptr) {
-        world_.resources().acquire(currentAmbient_, false);
+    HoWorldSound& player = world_.sound();
+    if (sound != player.currentAmbient()) {
+        player.setAmbientChangePending(true);
+    } else if (sound != nullptr) {
+        world_.resources().acquire(player.currentAmbient(), false);
     }
 
     if (playScene_ == nullptr) {
@@ -353,7 +354,7 @@ void HoWorldFlow::stepTransition() {
             sceneFade_ = 1;
             transition_ = HoTransition::kIdle;
             fadeGray_ = 0;
-            ambientChangePending_ = false;
+            world_.sound().setAmbientChangePending(false);
             raiseSignal(playScene_, HO_SIGNAL_OPENED);
         }
     }
@@ -373,26 +374,39 @@ void HoWorldFlow::stepTransition() {
     }
 }
 
+// What lives only while a play scene is shown: flights into the bar, bursts,
+// the scene's sounds (the ambient loop stays unless it changes), pending
+// starts and the voice line.
+void HoWorldFlow::stopTransients() {
+    world_.mediaRequests().clear();
+    world_.picking().clear();
+    world_.rendering().removeBursts();
+    HoWorldSound& player = world_.sound();
+    player.stopSceneSounds(nullptr, false);
+    player.cancelPendingStarts(nullptr);
+    world_.resources().stopAllSounds(false);
+    player.stopVoiceLine();
+}
+
 void HoWorldFlow::switchPlayScene() {
+    HoWorldSound& player = world_.sound();
     if (switchStep_ == 0) {
         HoScene* target = nextPlayScene_;
         if (target == nullptr) {
             HoScene* startup = world_.findScene("startup");
             target = startup != nullptr && startup->hasKind(HO_SCENE_PLAY) ? startup : nullptr;
-            ambientChangePending_ = true;
+            player.setAmbientChangePending(true);
         }
         const bool changed = target != playScene_;
-        world_.mediaRequests().clear();
-        world_.picking().clear();
-        world_.rendering().removeBursts();
+        stopTransients();
         for (size_t i = zoomSlots_.size(); i-- > 0;) {
             if (zoomSlots_[i].scene != nullptr) closeSlot(zoomSlots_[i], true, 0);
         }
         if (playScene_ != nullptr) {
             if (changed) {
                 releaseSceneResources(playScene_);
-            } else if (ambientChangePending_ && currentAmbient_ != nullptr) {
-                world_.resources().release(currentAmbient_);
+            } else if (player.ambientChangePending() && player.currentAmbient() != nullptr) {
+                world_.resources().release(player.currentAmbient());
             }
         }
         setPlayScene(target);
@@ -419,8 +433,10 @@ void HoWorldFlow::switchPlayScene() {
             playScene_ != nullptr ? stepsOf(playScene_->number(HO_SV_OPEN_TIME)) : kFirstFadeInSteps;
         transition_ = HoTransition::kFadingIn;
         switchPending_ = false;
-        if (!ambientChangePending_ && currentAmbient_ != nullptr) {
-            world_.resources().release(currentAmbient_);
+        if (player.ambientChangePending()) {
+            player.startSceneAmbient(playScene_);
+        } else if (player.currentAmbient() != nullptr) {
+            world_.resources().release(player.currentAmbient());
         }
     }
 }
@@ -492,6 +508,7 @@ void HoWorldFlow::closeSlot(HoSceneSlot& slot, bool immediately, int32_t steps) 
             scene->variables[HO_SV_IS_OPENED] = HoValue{HoValueType::number, 0, nullptr};
             world_.trace("closed " + nameText(scene->name));
         }
+        if (scene != nullptr) world_.sound().cancelPendingStarts(scene);
         releaseSlotResources(scene);
         slot.scene = nullptr;
         slot.level = 0;
@@ -589,10 +606,14 @@ void HoWorldFlow::stepSlot(HoSceneSlot& slot) {
             // runs and its closed signal fires.
             slot.level = 0;
             raiseSignal(scene, HO_SIGNAL_CLOSED);
+            world_.sound().stopSceneSounds(scene, false);
             scene->variables[HO_SV_IS_OPENED] = HoValue{HoValueType::number, 0, nullptr};
             if (itemScene) world_.inventory().itemSceneClosed(scene);
         } else {
-            if (scene != nullptr) world_.trace("closed " + nameText(scene->name));
+            if (scene != nullptr) {
+                world_.sound().cancelPendingStarts(scene);
+                world_.trace("closed " + nameText(scene->name));
+            }
             releaseSlotResources(scene);
             slot.scene = nullptr;
             slot.level = 0;

@@ -18,7 +18,6 @@
 #include "script/value.h"
 
 class HoWorld;
-class HoSoundFile;
 
 // What keeps the player waiting: one entry per running effect that scripts and
 // transitions wait for.
@@ -144,6 +143,7 @@ public:
 private:
     void setPlayScene(HoScene* scene);
     void switchPlayScene();
+    void stopTransients();
     void stepTransition();
     void stepSlots();
     void raiseSignal(HoScene* scene, int32_t signal);
@@ -167,11 +167,9 @@ private:
     int32_t transitionSteps_ = 0;
     bool switchPending_ = false;
     int32_t switchStep_ = 0;
-    bool ambientChangePending_ = false;
     bool openCloseLatch_ = false;
     bool becameBusy_ = false;
     int32_t busyCountLeft_ = 0;
-    HoSoundFile* currentAmbient_ = nullptr;
     std::array<HoSceneSlot, kZoomSlots> zoomSlots_;
     std::array<HoSceneSlot, kItemSlots> itemSlots_;
     HoBusyList busy_;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "media/resource_cache.h"
 #include "scene_world.h"
 
 namespace {
@@ -194,19 +195,19 @@ TEST_F(ElementTest, GroupsNamedWithAnIndexKnowTheirArray) {
 TEST_F(ElementTest, SoundFlagsNeedAFile) {
     HoSceneSound* theme = w.world.createSound(room, intern("m_theme"));
     theme->music = true;
-    theme->playing = true;
     EXPECT_EQ(run("print *m_theme *m_theme.name *m_theme.scene *m_theme.is_playing "
                   "*m_theme.is_music *m_theme.is_empty\n}\n"
                   "on !flags {\nprint *m_theme.is_playing *m_theme.is_music *m_theme.is_empty\n"
-                  "set *m_theme.is_music 1"),
+                  "set *m_theme.is_music 1\nset *m_theme.volume_type \"voice\"\n"
+                  "print *m_theme.volume_type"),
               (Lines{"*room:m_theme m_theme +room 0 0 0"}));
-    int fakeFile = 0;
-    theme->file = reinterpret_cast<HoSoundFile*>(&fakeFile);
+    HoSoundFile file;  // never loaded, so it does not play
+    theme->file = &file;
     EXPECT_EQ(w.fire(room, "flags"),
-              (Lines{"1 1 1", "ERROR in script room (room, line 6): Invalid reference"}));
+              (Lines{"0 1 1", "ERROR in script room (room, line 6): Invalid reference", "voice"}));
     theme->music = false;
-    theme->playing = false;
     EXPECT_EQ(w.fire(room, "flags")[0], "0 0 0");
+    theme->file = nullptr;
 }
 
 }  // namespace
