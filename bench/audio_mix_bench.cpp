@@ -34,7 +34,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int32_t kStepsPerSecond = 100;
-constexpr int32_t kFramesPerStep = platform::kAudioRate / kStepsPerSecond;
 
 const fs::path kSource = LUMINDRA_SOURCE_DIR;
 
@@ -141,13 +140,8 @@ std::string startMix(const WavFixtures& wavs, size_t sampleCount, size_t streamC
     return "";
 }
 
-// One second of game time.
-void mixOneSecond() {
-    for (int32_t step = 0; step < kStepsPerSecond; ++step) {
-        platform::advanceSilentAudio(kFramesPerStep);
-        KSound::serviceStreams();
-    }
-}
+// One second of game time: each step's mix, then the stream refills.
+void mixOneSecond() { KSound::advanceGameTime(kStepsPerSecond); }
 
 bool allPlaying(const Sounds& sounds) {
     for (const auto& sound : sounds) {
