@@ -14,6 +14,7 @@
 #include <type_traits>
 
 #include "engine/key_codes.h"
+#include "engine/ksound.h"
 #include "engine/kwindow.h"
 #include "game/hogame.h"
 #include "game/startup.h"
@@ -205,6 +206,10 @@ void waitInSession(KWindow* window) {
         return;
     }
     advanceFrame(session);
+    // The sound device goes on in the background, silent while the game's
+    // sounds are paused.
+    const double frameTime = session.game->fixedFrameTime;
+    KSound::advanceGameTime(HoWorld::stepsBetween(0, frameTime > 0 ? frameTime : HoWorld::kStepMs));
     --session.game->frameLimit;
     deliverMessages(session, window);
 }

@@ -1,11 +1,15 @@
 // The "run" subcommand: plays a game folder headless, as the game runs (splash
 // and loading stages included), with a fixed frame time and input read from a
 // file, printing what the scripts print and report.
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/platform/audio.h"
 #include "engine/platform/system.h"
 #include "engine/resource_archive.h"
 #include "game/hogame.h"
@@ -15,18 +19,23 @@
 namespace {
 
 const char kRunHelp[] =
-    "usage: lumindra-tools run [--steps N] [--input FILE] [--seed N] [--trace] GAME_DIR\n\n"
+    "usage: lumindra-tools run [--steps N] [--input FILE] [--seed N] [--trace]\n"
+    "                          [--audio-wav FILE] GAME_DIR\n\n"
     "Runs the game in GAME_DIR (its data/ folder, and data.pak when present)\n"
     "without a display, as the game runs: splash screens, loading stages, then\n"
     "play, for N frames (default 1000) of exactly 10 ms each (one logic step per\n"
     "frame once playing).\n"
     LUMINDRA_INPUT_FILE_HELP
     LUMINDRA_SEED_HELP
+    "The sounds play on a silent device in game time (441 frames of 44,100 Hz\n"
+    "per 10 ms, the start-up stages and the frames in the background included);\n"
+    "--audio-wav FILE also writes that mix to FILE as a 16-bit stereo WAV file.\n"
     "Prints every print line and script error in order; with --trace also one\n"
     "line per flow event, \"# FRAME event\": stage changes, play-scene switches,\n"
     "scenes opened and closed in slots, scene signals raised, restart and quit.\n"
     "Exit status: 0 without script errors, 1 with, 2 for a usage error, an\n"
-    "unreadable or malformed FILE, or a GAME_DIR without a data/ folder.\n";
+    "unreadable or malformed input file, a WAV file that cannot be written, or a\n"
+    "GAME_DIR without a data/ folder.\n";
 
 constexpr int64_t kDefaultFrames = 1000;
 constexpr double kFrameMs = 10.0;
@@ -34,6 +43,7 @@ constexpr double kFrameMs = 10.0;
 struct RunArgs {
     int64_t frames = kDefaultFrames;
     std::string inputPath;
+    std::string wavPath;
     std::optional<uint32_t> seed;
     bool trace = false;
     bool help = false;
@@ -56,6 +66,9 @@ RunArgs parseRunArgs(const std::vector<std::string>& args) {
         } else if (word == "--input") {
             if (i + 1 >= args.size()) parsed.error = "--input needs a file";
             else parsed.inputPath = args[++i];
+        } else if (word == "--audio-wav") {
+            if (i + 1 >= args.size()) parsed.error = "--audio-wav needs a file";
+            else parsed.wavPath = args[++i];
         } else if (word == "--seed") {
             int64_t seed = 0;
             if (i + 1 >= args.size() || !parseCount(args[++i], &seed)) {
@@ -70,6 +83,75 @@ RunArgs parseRunArgs(const std::vector<std::string>& args) {
     }
     return parsed;
 }
+
+// ---- The captured mix ----
+
+// Writes the device's mix to a WAV file: the header with sizes of 0 first,
+// then the PCM as it is mixed, and the sizes once the run has ended.
+class WavCapture {
+public:
+    ~WavCapture() { close(); }
+
+    [[nodiscard]] bool open(const std::string& path) {
+        file_ = std::fopen(path.c_str(), "wb");
+        if (file_ == nullptr) return false;
+        if (!writeHeader(0)) return false;
+        platform::captureAudio(file_);
+        return true;
+    }
+
+    // Stops the capture and completes the header; false when the file could not
+    // be written whole.
+    [[nodiscard]] bool finish() {
+        if (file_ == nullptr) return false;
+        platform::captureAudio(nullptr);
+        const long end = std::ftell(file_);
+        bool written = end >= long(kHeaderSize) && std::ferror(file_) == 0 &&
+                       std::fseek(file_, 0, SEEK_SET) == 0 &&
+                       writeHeader(uint32_t(end) - kHeaderSize);
+        written = std::fclose(file_) == 0 && written;
+        file_ = nullptr;
+        return written;
+    }
+
+private:
+    static constexpr uint32_t kHeaderSize = 44;
+
+    [[nodiscard]] bool writeHeader(uint32_t dataBytes) {
+        uint8_t header[kHeaderSize];
+        uint8_t* at = header;
+        const auto text = [&at](const char* four) {
+            for (int i = 0; i < 4; ++i) *at++ = uint8_t(four[i]);
+        };
+        const auto number = [&at](uint32_t value, int bytes) {
+            for (int i = 0; i < bytes; ++i) *at++ = uint8_t(value >> (8 * i));
+        };
+        const uint32_t channels = platform::kAudioChannels, rate = platform::kAudioRate;
+        text("RIFF");
+        number(36 + dataBytes, 4);
+        text("WAVE");
+        text("fmt ");
+        number(16, 4);
+        number(1, 2);  // PCM
+        number(channels, 2);
+        number(rate, 4);
+        number(rate * channels * 2, 4);
+        number(channels * 2, 2);
+        number(16, 2);
+        text("data");
+        number(dataBytes, 4);
+        return std::fwrite(header, 1, kHeaderSize, file_) == kHeaderSize;
+    }
+
+    void close() {
+        if (file_ == nullptr) return;
+        platform::captureAudio(nullptr);
+        std::fclose(file_);
+        file_ = nullptr;
+    }
+
+    std::FILE* file_ = nullptr;
+};
 
 // ---- The headless window ----
 
@@ -100,12 +182,23 @@ int runGame(const std::vector<std::string>& args) {
         printToolError("run", error);
         return 2;
     }
+    // The file is named from where the tool was started, before it enters
+    // the game folder.
+    WavCapture capture;
+    if (!parsed.wavPath.empty() && !capture.open(parsed.wavPath)) {
+        printToolError("run", "cannot write '" + parsed.wavPath + "': " + std::strerror(errno));
+        return 2;
+    }
     if (!enterGameFolder("run", parsed.positional[0])) return 2;
 
     HoGame game;
     game.windowBackend = &kHeadlessBackend;
     playGameSession(session, game, parsed.frames, kFrameMs);
     unmountAll();
+    if (!parsed.wavPath.empty() && !capture.finish()) {
+        printToolError("run", "cannot write '" + parsed.wavPath + "' whole");
+        return 2;
+    }
     return session.errors > 0 ? 1 : 0;
 }
 

@@ -282,7 +282,11 @@ void HoGame::runFrame() {
         input.pollInput(window->input);
         const double frameTime =
             fixedFrameTime > 0 ? fixedFrameTime : window->timing().averageFrameTime();
-        KSound::advanceGameTime(world->update(frameTime));
+        // The silent device plays the frame's game time, the start-up stages
+        // included, as a real device would play them.
+        const double clockBefore = world->gameClock();
+        world->update(frameTime);
+        KSound::advanceGameTime(HoWorld::stepsBetween(clockBefore, world->gameClock()));
         if (world->takeFrameTimingReset()) window->resetFrameTiming();
         if (!startup.exitRequested() || startup.restartRequested()) {
             if (input.active() || input.wasActive()) world->render();

@@ -194,11 +194,15 @@ double HoWorld::speed() const {
     return engineSpeed_->number > 0 ? double(engineSpeed_->number) : 0.0;
 }
 
+int32_t HoWorld::stepsBetween(double fromMs, double toMs) {
+    return int32_t(std::floor(toMs / kStepMs) - std::floor(fromMs / kStepMs));
+}
+
 int32_t HoWorld::update(double averageFrameTime) {
     const double elapsed = averageFrameTime > 0 ? averageFrameTime : kDefaultFrameMs;
     const double old = gameClock_;
     gameClock_ = old + elapsed * speed();
-    const int32_t steps = int32_t(std::floor(gameClock_ / kStepMs) - std::floor(old / kStepMs));
+    const int32_t steps = stepsBetween(old, gameClock_);
 
     if (startup_.inSplash()) {
         startup_.stepSplash(steps);

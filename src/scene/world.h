@@ -105,6 +105,9 @@ public:
 
     // One logic step of 1/100 s.
     void step();
+    // The number of 10 ms boundaries of game time passed from one clock reading
+    // to a later one.
+    static int32_t stepsBetween(double fromMs, double toMs);
     int32_t tickCount() const { return tickCount_; }
     double gameClock() const { return gameClock_; }
 

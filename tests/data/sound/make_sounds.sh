@@ -11,3 +11,8 @@ sox -n -r 22050 -b 16 -c 1 -t wav - synth 0.7 sine 330 | oggenc -Q -q 0 -o short
 sox -n -r 22050 -b 16 -c 2 -t wav - synth 2 sine 220 sine 440 | oggenc -Q -q 0 -o music.ogg -
 # A valid stream of no sound at all: only the Vorbis headers.
 sox -n -r 22050 -b 16 -c 1 -t wav - synth 0 sine 300 trim 0 0 | oggenc -Q -q 0 -o empty.ogg -
+# One second of a sine at half of full scale, mono at 44,100 Hz, a whole number
+# of cycles so that it loops without a seam: the capture tests measure levels,
+# fades and crossfades from these.
+sox -n -r 44100 -b 16 -c 1 -t wav - synth 1 sine 440 vol 0.5 | oggenc -Q -q 6 -o tone440.ogg -
+sox -n -r 44100 -b 16 -c 1 -t wav - synth 1 sine 660 vol 0.5 | oggenc -Q -q 6 -o tone660.ogg -
