@@ -305,10 +305,14 @@ void HoWorldSound::fadeTo(HoSoundFile* file, float volume, int32_t fadeTicks) {
 }
 
 // Music plays from a random point with its R option, drawn from the scripts'
-// generator so that a seeded run plays the same.
+// generator so that a seeded run plays the same. Nothing else draws, so that
+// sounds do not change the numbers the scripts get.
 void HoWorldSound::startFile(HoSoundFile* file) {
     HoScriptRuntime* runtime = world_.runtime();
-    const double random01 = runtime != nullptr ? double(runtime->random()) / 4294967296.0 : 0.0;
+    double random01 = 0;
+    if (file->isMusic && file->randomStart && runtime != nullptr) {
+        random01 = double(runtime->random()) / 4294967296.0;
+    }
     file->play(random01);
 }
 

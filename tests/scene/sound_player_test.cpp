@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,7 +36,8 @@ const struct {
     {"amb_wind", "L", "short.ogg"},   {"amb_rain", "L", "short.ogg"},
     {"gong", "X", "short.ogg"},       {"mute", "", nullptr},
     {"m_theme", "L", "music.ogg"},    {"m_other", "L", "music.ogg"},
-    {"m_end", "", "short.ogg"},       {"vo_line", "", "short.ogg"},
+    {"m_end", "", "short.ogg"},       {"m_random", "LR", "music.ogg"},
+    {"vo_line", "", "short.ogg"},
     {"step_1", "", "short.ogg"},      {"step_2", "", "short.ogg"},
 };
 
@@ -353,6 +355,21 @@ TEST_F(SoundPlayerTest, ATrackThatEndsIsMarkedPlayed) {
     step(90);  // 0.7 s of sound and the stream's tail
     EXPECT_EQ(fire(1), Lines{"1 ?"});
     EXPECT_EQ(player().musicState(), HoMusicState::kIdle);
+}
+
+TEST_F(SoundPlayerTest, RandomStartsDrawFromTheScriptsGenerator) {
+    start({"sound *hit\nmusic *m_theme", "music *m_random"});
+    std::mt19937& generator = world().runtime()->random;
+    std::mt19937 expected = generator;
+    fire(0);
+    step();
+    EXPECT_TRUE(playing("m_theme"));
+    EXPECT_EQ(generator, expected);  // only a random start draws
+    fire(1);
+    step(200);
+    EXPECT_TRUE(playing("m_random"));
+    expected();
+    EXPECT_EQ(generator, expected);
 }
 
 TEST_F(SoundPlayerTest, SceneSoundsStopButExclusiveOnesAndTheAmbient) {
