@@ -1,6 +1,7 @@
 // Levels and timing of the game's sound, measured from the mix that
 // `lumindra-tools run --audio-wav` captures: a tone at a known volume that
-// loops and fades out, a music crossfade, and a pause in the background.
+// loops and fades out, a music crossfade, and a pause in the background. The
+// silent device of a headless run counts as a working one (Audio_available).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -69,7 +70,8 @@ protected:
     // Plays a game whose start-up scene runs `script` and has the sounds
     // tone (440 Hz, looping), m_a (440 Hz music) and m_b (660 Hz music);
     // returns the captured left channel.
-    std::vector<double> play(const std::string& script, int steps, const std::string& input = "") {
+    std::vector<double> play(const std::string& script, int steps, const std::string& input = "",
+                             const std::string& output = "") {
         const fs::path game = tooltest::processFolder("audio_capture");
         fs::remove_all(game);
         const fs::path common = fs::path(LUMINDRA_TEST_DATA) / "games/run/_common";
@@ -89,7 +91,7 @@ protected:
         }
         const tooltest::ToolResult result = tooltest::runTool(game, args + " .");
         EXPECT_EQ(result.status, 0) << result.out << result.err;
-        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.out, output);
         std::vector<double> samples = leftChannel(game / "mix.wav");
         fs::remove_all(game);
         return samples;
@@ -127,13 +129,14 @@ TEST_F(AudioCapture, AToneLoopsAtItsVolumeAndFadesOut) {
 TEST_F(AudioCapture, MusicCrossfadesOverTheFadeTime) {
     const std::vector<double> mix = play(
         "on !opened {\n"
+        "    print ##Audio_available\n"
         "    set ##Option_music_volume 1\n"
         "    music *m_a\n"
         "    after 1 {\n"
         "        music *m_b 1\n"
         "    }\n"
         "}\n",
-        500);
+        500, "", "1\n");
     ASSERT_FALSE(mix.empty());
     const size_t start = onset(mix);
     const double full = kTone * gain(100);
