@@ -85,9 +85,9 @@ layer() {
 # Mixes layers ($2 $3 ... as NAME:GAIN, the gains adding up to at most 1.5)
 # into $tmp/$1.wav.
 mix() {
-    local out=$1 inputs=() spec
+    local out=$1 inputs=() layer_gain
     shift
-    for spec in "$@"; do inputs+=(-v "${spec#*:}" "$tmp/${spec%%:*}.wav"); done
+    for layer_gain in "$@"; do inputs+=(-v "${layer_gain#*:}" "$tmp/${layer_gain%%:*}.wav"); done
     sx -m "${inputs[@]}" "${float[@]}" "$tmp/$out.wav"
 }
 
