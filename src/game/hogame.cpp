@@ -233,6 +233,7 @@ void HoGame::createWorld() {
         KSystem::logMessage("Game: installing the game built-ins, FAILED");
     }
     world->setEdition(HoWorldEdition{languageCode, ceEdition});
+    world->saves().setUserFolder(userFolder);
     std::array<const HoSymbol*, kSplashSlots> splashImages;
     std::copy(std::begin(splashScreens), std::end(splashScreens), splashImages.begin());
     world->startup().setSplashImages(splashImages);

@@ -581,3 +581,90 @@ bool loadScriptState(HoScript* script, HoSaveStream* stream) {
     }
     return true;
 }
+
+// ---- The profile variables ----
+
+namespace {
+
+// Every "?" variable counts, changed or not: the section holds the values.
+bool collectProfileVariable(HoScriptRuntime* runtime, const HoVariable* variable,
+                            SavedVariable* saved) {
+    saved->name = variable->name;
+    if (!isArrayName(variable->name)) {
+        return variable->value == nullptr || describeValue(runtime, *variable->value, &saved->value);
+    }
+    HoArray* array = variable->array;
+    saved->count = array != nullptr ? array->count() : 0;
+    for (int32_t index = 1; index <= saved->count; ++index) {
+        const HoValue* cell = array->slot(index);
+        if (cell == nullptr) continue;
+        saved->slots.push_back(SavedSlot{index, {}});
+        if (!describeValue(runtime, *cell, &saved->slots.back().value)) return false;
+    }
+    return array == nullptr || collectProperties(runtime, &array->keys(), &saved->keys);
+}
+
+bool serializeProfileSection(HoSaveStream* stream, std::vector<SavedVariable>* variables) {
+    return serializeNamedList(stream, variables, [stream](SavedVariable& variable) {
+        return serializeVariableData(stream, &variable);
+    });
+}
+
+}  // namespace
+
+bool saveProfileVariables(HoScript* global, HoSaveStream* stream) {
+    if (global == nullptr || !stream->isWriting()) return false;
+    std::vector<SavedVariable> variables;
+    for (const HoVariable* variable : global->variables[HO_KIND_PLAIN]) {
+        if (!isProfileName(variable->name)) continue;
+        SavedVariable saved;
+        if (!collectProfileVariable(global->runtime, variable, &saved)) return false;
+        variables.push_back(std::move(saved));
+    }
+    return serializeProfileSection(stream, &variables);
+}
+
+bool loadProfileVariables(HoScript* global, HoSaveStream* stream) {
+    std::vector<SavedVariable> variables;
+    if (global == nullptr || stream->isWriting() || !serializeProfileSection(stream, &variables)) {
+        return false;
+    }
+    if (!stream->isReading()) return true;
+    const Applier apply{global, global->runtime, !stream->noResolve()};
+    for (const SavedVariable& saved : variables) {
+        if (!isProfileName(saved.name)) continue;
+        HoVariable* variable = nullptr;
+        HoValue* cell = findVariable(global, HO_KIND_PLAIN, saved.name, nullptr, &variable, true);
+        if (cell == nullptr || variable == nullptr) continue;
+        if (!isArrayName(saved.name)) {
+            *cell = apply.value(saved.value);
+        } else if (variable->array != nullptr) {
+            applySlots(apply, variable->array, saved);
+        }
+    }
+    return true;
+}
+
+bool readProfileVariable(HoScript* global, HoSaveStream* stream, const HoSymbol* key,
+                         HoValue* value) {
+    std::vector<SavedVariable> variables;
+    *value = kNoneValue;
+    if (global == nullptr || stream->isWriting() || !serializeProfileSection(stream, &variables)) {
+        return false;
+    }
+    for (const SavedVariable& saved : variables) {
+        if (saved.name == key && !isArrayName(saved.name)) {
+            *value = resolveValue(global->runtime, saved.value, !stream->noResolve());
+        }
+    }
+    return true;
+}
+
+void clearProfileVariables(HoScript* global) {
+    if (global == nullptr) return;
+    for (HoVariable* variable : global->variables[HO_KIND_PLAIN]) {
+        if (!isProfileName(variable->name)) continue;
+        if (variable->value != nullptr) *variable->value = kNoneValue;
+        if (variable->array != nullptr) variable->array->clear();
+    }
+}

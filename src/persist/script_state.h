@@ -13,6 +13,8 @@
 
 class HoSaveStream;
 class HoScript;
+struct HoSymbol;
+struct HoValue;
 
 // Marks every value cell of `script` transient (variables, array slots and keyed
 // entries, custom properties of functions, tasks and signals) and records each
@@ -36,3 +38,18 @@ bool saveScriptState(HoScript* script, HoSaveStream* stream);
 // calls are dropped. Names that do not resolve have their data read and dropped.
 // Delayed calls are appended to the script's list.
 bool loadScriptState(HoScript* script, HoSaveStream* stream);
+
+// The profile variables: the "?" variables of the global script (a player's
+// name, best scores), which a profile holds in its information section, apart
+// from the game state. The section is each variable's name and data (as in the
+// record above, unchanged values included), ended by a null symbol.
+bool saveProfileVariables(HoScript* global, HoSaveStream* stream);
+// Reads the section whole; stores the variables only with the stream's reading
+// flag set.
+bool loadProfileVariables(HoScript* global, HoSaveStream* stream);
+// Reads the section whole and gives the value of the plain variable `key` (none
+// when the section does not hold it); stores nothing.
+bool readProfileVariable(HoScript* global, HoSaveStream* stream, const HoSymbol* key,
+                         HoValue* value);
+// Sets every profile variable to none and empties the profile arrays.
+void clearProfileVariables(HoScript* global);

@@ -11,6 +11,7 @@
 #include "scene/hint_commands.h"
 #include "scene/inventory_commands.h"
 #include "scene/pointer_commands.h"
+#include "scene/profile_commands.h"
 #include "scene/task_check.h"
 #include "script/builtins.h"
 #include "script/runtime.h"
@@ -50,6 +51,7 @@ bool installSceneBuiltins(HoScriptRuntime* runtime, const HoWorldClockCells& clo
     installed = installTextCommands(runtime) && installed;
     installed = installInventoryCommands(runtime) && installed;
     installed = installHintCommands(runtime) && installed;
+    installed = installProfileCommands(runtime) && installed;
     installTaskCheck(runtime);
     std::vector<HoBuiltinVariable> variables = {
         {"Tick", numberValue(0), clock.tick},

@@ -226,6 +226,7 @@ int32_t HoWorld::update(double averageFrameTime) {
 // below.
 void HoWorld::step() {
     if (!input_.paused() && flow_.stepPendingSwitch()) frameTimingResetRequested_ = true;
+    if (!input_.paused()) saves_.runLoadInSystemScene();
     const auto running = [this] { return !input_.paused() && !flow_.switchPending(); };
     if (running()) {
         ++tickCount_;
@@ -285,6 +286,7 @@ void HoWorld::initializeScripts() {
     pointer_.bindVariables();
     hints_.bindVariables();
     sound_.bindVariables();
+    saves_.bindVariables();
     engineSpeed_ = findVariable(runtime_->globalScript.get(), HO_KIND_PLAIN,
                                 intern("engine_speed"), nullptr, nullptr, false);
     attachLocalization();

@@ -6,8 +6,9 @@
 // and loading stages, restarts), flow (play scene, transitions, slots, busy
 // list), input (keyboard, mouse, foreground), pointer, HUD (the inventory
 // bar's view, tooltips), inventory (items and bar membership), picking
-// animations, hints, render (the render list and the particle bursts) and
-// sound (the sound player: fades, delayed starts, music, ambient). The world itself keeps
+// animations, hints, render (the render list and the particle bursts), sound
+// (the sound player: fades, delayed starts, music, ambient) and saves (the
+// profiles and their saved games). The world itself keeps
 // the clock, the scripts and the scene store, and its step calls the parts in
 // the order of a logic step.
 //
@@ -40,6 +41,7 @@
 #include "scene/world_picking.h"
 #include "scene/world_pointer.h"
 #include "scene/world_render.h"
+#include "scene/world_saves.h"
 #include "scene/world_sound.h"
 #include "scene/world_startup.h"
 #include "script/runtime.h"
@@ -89,6 +91,8 @@ public:
     const HoWorldRender& rendering() const { return render_; }
     HoWorldSound& sound() { return sound_; }
     const HoWorldSound& sound() const { return sound_; }
+    HoWorldSaves& saves() { return saves_; }
+    const HoWorldSaves& saves() const { return saves_; }
 
     // ---- The game clock ----
 
@@ -298,6 +302,7 @@ private:
     HoWorldHints hints_{*this};
     HoWorldRender render_{*this};
     HoWorldSound sound_{*this};
+    HoWorldSaves saves_{*this};
 
     double gameClock_ = 0;
     int32_t tickCount_ = 0;

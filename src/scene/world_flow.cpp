@@ -409,6 +409,7 @@ void HoWorldFlow::switchPlayScene() {
                 world_.resources().release(player.currentAmbient());
             }
         }
+        world_.saves().runRequests();
         setPlayScene(target);
         nextPlayScene_ = nullptr;
         if (nextPlaySceneValue_ != nullptr) *nextPlaySceneValue_ = kNoneValue;
@@ -494,6 +495,20 @@ void HoWorldFlow::openSlot(HoSceneSlot& slot, HoScene* scene) {
     // closed handler may open the next scene while it is still in the slot.)
     openCloseLatch_ = true;
     addBusy(scene, "OPEN", scene->name, nullptr, nullptr);
+}
+
+HoScene* HoWorldFlow::zoomSlotScene(int32_t index) const {
+    return index >= 0 && index < kZoomSlots ? zoomSlots_[size_t(index)].scene : nullptr;
+}
+
+void HoWorldFlow::restoreZoomSlot(int32_t index, HoScene* scene) {
+    if (index < 0 || index >= kZoomSlots) return;
+    HoSceneSlot& slot = zoomSlots_[size_t(index)];
+    slot.scene = scene;
+    slot.pending = nullptr;
+    slot.state = HoSceneSlot::kIdle;
+    slot.level = scene != nullptr ? 1.0f : 0.0f;
+    if (scene != nullptr) scene->variables[HO_SV_IS_OPENED] = numberValue(1);
 }
 
 void HoWorldFlow::closeSlot(HoSceneSlot& slot, bool immediately, int32_t steps) {

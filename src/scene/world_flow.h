@@ -113,6 +113,10 @@ public:
     void stepSlot(HoSceneSlot& slot);
     // The item slot of the play scene's district when the play scene is a
     // gameplay scene, else null.
+    // The scene of zoom-zone slot `index` (0..9), or null.
+    HoScene* zoomSlotScene(int32_t index) const;
+    // A saved game's slot: the scene shown fully open at once (null empties it).
+    void restoreZoomSlot(int32_t index, HoScene* scene);
     HoSceneSlot* playItemSlot();
     const HoSceneSlot* playItemSlot() const;
     // Set while a slot opens or closes until the active scene is no longer busy.

@@ -182,6 +182,13 @@ void HoWorldInventory::changeItemCounts(HoItem* item, int32_t countChange, int32
     removeFromBar(item, 1);
 }
 
+HoItem* HoWorldInventory::findItem(const HoSymbol* name) const {
+    for (HoItem* item : items_) {
+        if (item->name == name) return item;
+    }
+    return nullptr;
+}
+
 void HoWorldInventory::addToBar(HoItem* item, int32_t position) {
     if (item == nullptr || item->inBar() || item->total() == item->used() ||
         item->heldByElement()) {

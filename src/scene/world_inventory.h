@@ -38,6 +38,8 @@ public:
 
     // All items in creation order, and the bar in bar order.
     const std::vector<HoItem*>& items() const { return items_; }
+    // The item of that name, or null.
+    HoItem* findItem(const HoSymbol* name) const;
     const std::vector<HoItem*>& bar() const { return bar_; }
 
     // The counting rules: used += du and count += dc, each clamped, then the

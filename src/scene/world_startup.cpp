@@ -43,8 +43,7 @@ const HoWorldStartup::LoadingStage HoWorldStartup::kLoadingStages[] = {
     {HoStage::kInitialisation, &HoWorldStartup::initialiseScripts},
     {HoStage::kSystemResources, &HoWorldStartup::requestSystemResources},
     {HoStage::kPendingResources, &HoWorldStartup::pendingResourcesSlice},
-    // Empty: no profiles are read yet.
-    {HoStage::kProfiles, &HoWorldStartup::nothingYet},
+    {HoStage::kProfiles, &HoWorldStartup::readProfiles},
     {HoStage::kStartGame, &HoWorldStartup::startTheGame},
     {HoStage::kContinuePrompt, &HoWorldStartup::waitForContinue},
 };
@@ -185,6 +184,11 @@ bool HoWorldStartup::preparationSlice() { return slice(prepareScene, 1); }
 
 bool HoWorldStartup::nothingYet() { return true; }
 
+bool HoWorldStartup::readProfiles() {
+    world_.saves().readProfileList();
+    return true;
+}
+
 bool HoWorldStartup::compilationSlice() { return slice(compileScene, 2); }
 
 bool HoWorldStartup::initialiseScripts() {
@@ -236,6 +240,7 @@ bool HoWorldStartup::startTheGame() {
             e->previousActive = e->active;
         }
     }
+    world_.saves().takeBaseline();
     const bool prompt = loadingScene_ != nullptr &&
                         loadingScene_->findElement(intern("loading_continue")) != nullptr;
     setStage(prompt ? HoStage::kContinuePrompt : HoStage::kPlaying);

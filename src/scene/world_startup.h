@@ -120,6 +120,7 @@ private:
     bool contentSlice();
     bool preparationSlice();
     bool nothingYet();
+    bool readProfiles();
     bool compilationSlice();
     bool initialiseScripts();
     bool requestSystemResources();
