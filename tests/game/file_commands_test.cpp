@@ -2,9 +2,13 @@
 // files written safely and read back at once, line lists, document copies and
 // the command processor.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/ksystem.h"
@@ -204,6 +208,26 @@ TEST_F(FileCommands, ExecRunsItsLineThroughTheShell) {
     EXPECT_EQ(read(out), "1|2.50\n");
     run("exec \"exit 3\"");
     EXPECT_NE(KSystem::logCapture().find("exec returned"), std::string::npos);
+}
+
+// open_url hands its text to the desktop's opener as one argument, never to a
+// shell: a stand-in opener on the PATH records the arguments it got.
+TEST_F(FileCommands, OpenUrlHandsTheTextOverAsOneArgument) {
+    const fs::path bin = root_ / "bin", seen = root_ / "seen.txt";
+    testfiles::writeBytes(bin / "xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > '" +
+                                                seen.string() + ".tmp' && mv '" + seen.string() +
+                                                ".tmp' '" + seen.string() + "'\n");
+    ::chmod((bin / "xdg-open").c_str(), 0755);
+    const std::string path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+    ::setenv("PATH", (bin.string() + ":" + path).c_str(), 1);
+    run("open_url \"http://example.org/a b;touch '" + (root_ / "pwned").string() + "'\"\nopen_url \"\"");
+    ::setenv("PATH", path.c_str(), 1);
+    // The opener runs detached: wait until it has written what it got.
+    for (int i = 0; i < 500 && !fs::exists(seen); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(read(seen), "1\nhttp://example.org/a b;touch '" + (root_ / "pwned").string() + "'\n");
+    EXPECT_FALSE(fs::exists(root_ / "pwned"));
 }
 
 }  // namespace
