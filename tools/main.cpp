@@ -20,6 +20,7 @@ const CommandGroup kGroups[] = {
     {kScriptCommands, &kScriptCommandCount},
     {kCheckCommands, &kCheckCommandCount},
     {kSaveCommands, &kSaveCommandCount},
+    {kSavedumpCommands, &kSavedumpCommandCount},
     {kRunCommands, &kRunCommandCount},
     {kPlayCommands, &kPlayCommandCount},
     {kDecodeCommands, &kDecodeCommandCount},

@@ -25,6 +25,8 @@ extern const ToolCommand kCheckCommands[];
 extern const size_t kCheckCommandCount;
 extern const ToolCommand kSaveCommands[];
 extern const size_t kSaveCommandCount;
+extern const ToolCommand kSavedumpCommands[];
+extern const size_t kSavedumpCommandCount;
 extern const ToolCommand kRunCommands[];
 extern const size_t kRunCommandCount;
 extern const ToolCommand kDecodeCommands[];

@@ -7,6 +7,7 @@
 
 #include "engine/ksound.h"
 #include "engine/ksystem.h"
+#include "game/file_commands.h"
 #include "game/hogame.h"
 #include "script/builtins.h"
 #include "script/compiler.h"
@@ -126,5 +127,6 @@ bool installGameBuiltins(HoScriptRuntime* runtime, HoGame* game) {
     addParameterVariables(game, &variables);
     addProfileVariables(&variables);
     runtime->gameStarted = callForcedFullscreenHook;
-    return installVariables(runtime, variables);
+    const bool commands = installFileCommands(runtime, game);
+    return installVariables(runtime, variables) && commands;
 }
