@@ -18,6 +18,7 @@
 #include "script/compiler.h"
 #include "script/parser.h"
 #include "script/symbol.h"
+#include "game_folder_test.h"
 #include "test_files.h"
 
 namespace fs = std::filesystem;
@@ -460,6 +461,21 @@ TEST(StreamingConfig, FillsCursorOverridesAndSplashSlots) {
                                             : nullptr;
         EXPECT_EQ(game.splashScreens[i], expected) << i;
     }
+}
+
+class StreamingConfigFile : public GameFolderTest {};
+
+TEST_F(StreamingConfigFile, IsReadBesideTheGame) {
+    const fs::path folder = freshTestFolder("options");
+    enterGameFolder(folder);
+    HoGame game;
+    readStreamingConfig(game);  // none there
+    EXPECT_EQ(game.forceCustomCursor, -1);
+    testfiles::writeBytes(folder / "streaming_config.xml",
+                          "<StreamingServiceConfiguration><ForceCustomCursor>1</ForceCustomCursor>"
+                          "</StreamingServiceConfiguration>");
+    readStreamingConfig(game);
+    EXPECT_EQ(game.forceCustomCursor, 1);
 }
 
 }  // namespace
