@@ -11,10 +11,13 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 #include <type_traits>
 
 #include "engine/key_codes.h"
 #include "engine/ksound.h"
+#include "engine/ksystem.h"
 #include "engine/kwindow.h"
 #include "game/hogame.h"
 #include "game/startup.h"
@@ -216,6 +219,22 @@ void waitInSession(KWindow* window) {
 
 }  // namespace
 
+bool preparePlayerFolder(const std::string& dir, std::string* folder, std::string* error) {
+    namespace fs = std::filesystem;
+    std::error_code failure;
+    const fs::path path = fs::absolute(dir, failure);
+    if (!failure) fs::create_directories(path, failure);
+    if (failure || !fs::is_directory(path)) {
+        *error = "cannot create the player folder '" + dir + "'" +
+                 (failure ? ": " + failure.message() : "");
+        return false;
+    }
+    *folder = path.lexically_normal().string();
+    // The game names its player files "FOLDER/NAME".
+    while (folder->size() > 1 && folder->back() == '/') folder->pop_back();
+    return true;
+}
+
 void playGameSession(GameSession& session, HoGame& game, int64_t frames, double frameTime) {
     registerStartupNames();
     session.game = &game;
@@ -234,7 +253,13 @@ void playGameSession(GameSession& session, HoGame& game, int64_t frames, double 
     game.worldHookUser = &session;
     fillSplashSlots(game);
     readLanguageAndTitle(game);
+    const bool ownFolder = !session.userFolder.empty();
+    game.userFolder = ownFolder ? session.userFolder
+                                : createUserFolders(KSystem::appDataFolder(), game.streaming,
+                                                    game.ceEdition, game.surveyEdition);
+    if (ownFolder) KSystem::attachLogFile((game.userFolder + "/log.txt").c_str());
     game.run();
+    if (ownFolder) KSystem::detachLogFile();
     game.windowBackend = display;
     std::fflush(stdout);
 }

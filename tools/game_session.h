@@ -27,6 +27,9 @@ struct GameSession {
     // Whether the window is in front, as the input puts it: until a focus-out.
     bool foreground = true;
     int32_t errors = 0;  // script errors printed
+    // The player folder given with --user-dir, absolute; empty: the game's own
+    // folder under the user's data folder.
+    std::string userFolder;
     // Keyboard messages of the current frame, handed to the window at its next
     // pump.
     std::vector<KWindowMessage> messages;
@@ -39,12 +42,26 @@ struct GameSession {
     "and N + 4294967296 draw alike. Without it the generator starts from its\n"  \
     "standard seed 5489, as in the game.\n"
 
+// The --user-dir option of the commands' help texts.
+#define LUMINDRA_USER_DIR_HELP                                                      \
+    "--user-dir DIR makes DIR the player folder, created when missing: the\n"     \
+    "options (options.cfg), the game properties (game.sav), the profiles, the\n" \
+    "scripts' log files and the engine's log (log.txt) go there. Without it the\n" \
+    "game's own player folder under $XDG_DATA_HOME (or ~/.local/share) is used,\n" \
+    "without the engine's log.\n"
+
+// DIR of --user-dir as the session's player folder: made absolute from the
+// current directory and created with any missing parents. False, with `error`
+// set, when it cannot be created.
+bool preparePlayerFolder(const std::string& dir, std::string* folder, std::string* error);
+
 // The seed a tool's "--seed N" gives the generator: N modulo 2^32, the width of
 // the generator's seed (so N and N + 4294967296 seed alike).
 inline uint32_t scriptSeedOf(int64_t count) { return uint32_t(uint64_t(count)); }
 
 // Plays the game folder that is the current data path for `frames` frames of
-// `frameTime` milliseconds each, with the session's input and every print line,
+// `frameTime` milliseconds each, with the session's player folder (and its log
+// file while the game runs), with the session's input and every print line,
 // script error (and with `trace` every flow event) on standard output. `game`
 // has the backend of its display set; the session puts its own in front of it
 // for the run (the input decides the keyboard, the pointer and the foreground),

@@ -18,7 +18,8 @@ namespace {
 
 const char kPlayHelp[] =
     "usage: lumindra-tools play [--frames N] [--input FILE] [--seed N]\n"
-    "                           [--screenshot OUT.png] [--shot FRAME OUT.png]... GAME_DIR\n\n"
+    "                           [--user-dir DIR] [--screenshot OUT.png]\n"
+    "                           [--shot FRAME OUT.png]... GAME_DIR\n\n"
     "Runs the game in GAME_DIR (its data/ folder, and data.pak when present) in\n"
     "its window, as the game runs, for N frames (default 1000) of exactly 10 ms\n"
     "of game time each, then exits. --screenshot writes the last frame, each\n"
@@ -31,10 +32,12 @@ const char kPlayHelp[] =
     "A frame spent in the background is not drawn: a shot of it is not written,\n"
     "nor one of a frame after the game ended.\n"
     LUMINDRA_SEED_HELP
+    LUMINDRA_USER_DIR_HELP
     "Prints every print line and script error in order.\n"
     "Exit status: 0 without script errors, 1 with, 2 for a usage error, an\n"
-    "unreadable or malformed FILE, a GAME_DIR without a data/ folder, no\n"
-    "display, or a screenshot that was not taken or cannot be written.\n";
+    "unreadable or malformed FILE, a player folder that cannot be created, a\n"
+    "GAME_DIR without a data/ folder, no display, or a screenshot that was not\n"
+    "taken or cannot be written.\n";
 
 constexpr int64_t kDefaultFrames = 1000;
 constexpr double kFrameMs = 10.0;
@@ -50,6 +53,7 @@ struct PlayArgs {
     int64_t frames = kDefaultFrames;
     std::string inputPath;
     std::string screenshotPath;
+    std::string userDir;
     std::optional<uint32_t> seed;
     std::vector<Shot> shots;
     bool help = false;
@@ -104,6 +108,9 @@ PlayArgs parsePlayArgs(const std::vector<std::string>& args) {
                 parsed.error = "--seed needs a count of 0 or more";
             }
             parsed.seed = scriptSeedOf(count);
+        } else if (word == "--user-dir") {
+            if (!hasValue) parsed.error = "--user-dir needs a folder";
+            else parsed.userDir = args[++i];
         } else if (word == "--screenshot") {
             if (!hasValue) parsed.error = "--screenshot needs a file";
             else parsed.screenshotPath = args[++i];
@@ -174,6 +181,11 @@ int playGame(const std::vector<std::string>& args) {
     }
     if (!sdlDisplayAvailable()) {
         printToolError("play", "no display (run it under xvfb-run, or set DISPLAY)");
+        return 2;
+    }
+    if (!parsed.userDir.empty() &&
+        !preparePlayerFolder(parsed.userDir, &session.userFolder, &error)) {
+        printToolError("play", error);
         return 2;
     }
     if (!enterGameFolder("play", parsed.positional[0])) return 2;

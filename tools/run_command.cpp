@@ -20,13 +20,14 @@ namespace {
 
 const char kRunHelp[] =
     "usage: lumindra-tools run [--steps N] [--input FILE] [--seed N] [--trace]\n"
-    "                          [--audio-wav FILE] GAME_DIR\n\n"
+    "                          [--audio-wav FILE] [--user-dir DIR] GAME_DIR\n\n"
     "Runs the game in GAME_DIR (its data/ folder, and data.pak when present)\n"
     "without a display, as the game runs: splash screens, loading stages, then\n"
     "play, for N frames (default 1000) of exactly 10 ms each (one logic step per\n"
     "frame once playing).\n"
     LUMINDRA_INPUT_FILE_HELP
     LUMINDRA_SEED_HELP
+    LUMINDRA_USER_DIR_HELP
     "The sounds play on a silent device in game time (441 frames of 44,100 Hz\n"
     "per 10 ms, the start-up stages and the frames in the background included);\n"
     "--audio-wav FILE also writes that mix to FILE as a 16-bit stereo WAV file.\n"
@@ -34,8 +35,8 @@ const char kRunHelp[] =
     "line per flow event, \"# FRAME event\": stage changes, play-scene switches,\n"
     "scenes opened and closed in slots, scene signals raised, restart and quit.\n"
     "Exit status: 0 without script errors, 1 with, 2 for a usage error, an\n"
-    "unreadable or malformed input file, a WAV file that cannot be written, or a\n"
-    "GAME_DIR without a data/ folder.\n";
+    "unreadable or malformed input file, a WAV file that cannot be written, a\n"
+    "player folder that cannot be created, or a GAME_DIR without a data/ folder.\n";
 
 constexpr int64_t kDefaultFrames = 1000;
 constexpr double kFrameMs = 10.0;
@@ -44,6 +45,7 @@ struct RunArgs {
     int64_t frames = kDefaultFrames;
     std::string inputPath;
     std::string wavPath;
+    std::string userDir;
     std::optional<uint32_t> seed;
     bool trace = false;
     bool help = false;
@@ -69,6 +71,9 @@ RunArgs parseRunArgs(const std::vector<std::string>& args) {
         } else if (word == "--audio-wav") {
             if (i + 1 >= args.size()) parsed.error = "--audio-wav needs a file";
             else parsed.wavPath = args[++i];
+        } else if (word == "--user-dir") {
+            if (i + 1 >= args.size()) parsed.error = "--user-dir needs a folder";
+            else parsed.userDir = args[++i];
         } else if (word == "--seed") {
             int64_t seed = 0;
             if (i + 1 >= args.size() || !parseCount(args[++i], &seed)) {
@@ -182,8 +187,13 @@ int runGame(const std::vector<std::string>& args) {
         printToolError("run", error);
         return 2;
     }
-    // The file is named from where the tool was started, before it enters
+    // The files are named from where the tool was started, before it enters
     // the game folder.
+    if (!parsed.userDir.empty() &&
+        !preparePlayerFolder(parsed.userDir, &session.userFolder, &error)) {
+        printToolError("run", error);
+        return 2;
+    }
     WavCapture capture;
     if (!parsed.wavPath.empty() && !capture.open(parsed.wavPath)) {
         printToolError("run", "cannot write '" + parsed.wavPath + "': " + std::strerror(errno));

@@ -9,6 +9,7 @@
 #include "engine/ksystem.h"
 #include "game/file_commands.h"
 #include "game/hogame.h"
+#include "game/option_commands.h"
 #include "script/builtins.h"
 #include "script/compiler.h"
 #include "script/runtime.h"
@@ -52,15 +53,19 @@ void addEditionVariables(const HoGame* game, std::vector<HoBuiltinVariable>* var
     });
 }
 
-// The option controls the game offers (none until its settings say), then the
-// options and display values bound to the game object's fields.
+// The option controls the game offers (1 or 0 from the game object's option
+// flags; none without a game), then the options and display values bound to the
+// game object's fields, and SaveResult.
 void addSettingVariables(HoGame* game, std::vector<HoBuiltinVariable>* variables) {
-    for (const char* name : {"Options_Menu_Button_Enabled", "Option_Full_Screen_Enabled",
-                             "Option_Aspect_Ratio_Enabled", "Option_Hardware_Cursor_Enabled",
-                             "Option_Music_Volume_Enabled", "Option_Ambient_Volume_Enabled",
-                             "Option_Sound_Volume_Enabled", "Option_Voice_Volume_Enabled",
-                             "Option_External_Links_Enabled"}) {
-        variables->push_back({name});
+    static const char* const kFlagNames[HoGame::kOptionsMenuFlags] = {
+        "Options_Menu_Button_Enabled", "Option_Full_Screen_Enabled",
+        "Option_Aspect_Ratio_Enabled", "Option_Hardware_Cursor_Enabled",
+        "Option_Music_Volume_Enabled", "Option_Ambient_Volume_Enabled",
+        "Option_Sound_Volume_Enabled", "Option_Voice_Volume_Enabled",
+        "Option_External_Links_Enabled"};
+    for (int i = 0; i < HoGame::kOptionsMenuFlags; ++i) {
+        variables->push_back(
+            {kFlagNames[i], game != nullptr ? flagValue(game->optionsMenuFlags[i]) : kNoneValue});
     }
     const auto field = [game](HoValue HoGame::*member) {
         return game != nullptr ? &(game->*member) : nullptr;
@@ -79,6 +84,7 @@ void addSettingVariables(HoGame* game, std::vector<HoBuiltinVariable>* variables
         {"Actual_screen_width", numberValue(HoGame::kLogicalWidth), field(&HoGame::gameAreaWidth)},
         {"Actual_screen_height", numberValue(HoGame::kLogicalHeight),
          field(&HoGame::gameAreaHeight)},
+        {"SaveResult", numberValue(0), field(&HoGame::saveResult)},
     });
 }
 
@@ -127,6 +133,7 @@ bool installGameBuiltins(HoScriptRuntime* runtime, HoGame* game) {
     addParameterVariables(game, &variables);
     addProfileVariables(&variables);
     runtime->gameStarted = callForcedFullscreenHook;
-    const bool commands = installFileCommands(runtime, game);
+    bool commands = installFileCommands(runtime, game);
+    commands = (game == nullptr || installOptionCommands(runtime, game)) && commands;
     return installVariables(runtime, variables) && commands;
 }

@@ -13,6 +13,8 @@
 #include "engine/ksystem.h"
 #include "engine/resource_archive.h"
 #include "game/game_builtins.h"
+#include "game/option_commands.h"
+#include "game/options.h"
 #include "game/startup.h"
 #include "scene/scene_loader.h"
 
@@ -36,13 +38,14 @@ HoGame::HoGame()
       clientHeight(numberSetting(0)),
       gameAreaWidth(numberSetting(0)),
       gameAreaHeight(numberSetting(0)),
+      saveResult(numberSetting(0)),
       ceEdition(lumindra::build::kCeEdition),
       surveyEdition(lumindra::build::kSurveyEdition),
       portalEdition(lumindra::build::kPortalEdition) {
     for (HoValue& parameter : parameters) parameter = numberSetting(0);
 }
 
-HoGame::~HoGame() = default;
+HoGame::~HoGame() { releaseOptionCommands(this); }
 
 // ---- Window and display settings ----
 
@@ -94,6 +97,8 @@ void HoGame::fitScreenSize() {
 }
 
 bool HoGame::initialize() {
+    readGameProperties(*this);
+    readOptions(*this);
     KSound::SystemOptions sound;
     sound.backend = silentAudio ? platform::AudioBackend::kSilent : platform::AudioBackend::kSdl;
     KSound::startSystem(sound);
@@ -148,6 +153,16 @@ void HoGame::applyDisplaySettings() {
         if (world) world->callGlobalHandler(kForcedFullscreenHook, nullptr, 0);
         copyWindowMetrics();
     }
+}
+
+void HoGame::applyDisplayOptions() {
+    if (!window || !window->isOpen() || window->backend().enterFullscreen == nullptr) return;
+    window->aspectMode = forceAspectRatio >= 0 ? forceAspectRatio
+                                               : roundToInt(settingAspectRatio.number);
+    const bool wanted = fullscreenWanted();
+    window->setFullscreen(wanted);
+    if (forceFullscreen < 0 && wanted && !window->isFullscreen()) settingFullscreen.number = 0;
+    copyWindowMetrics();
 }
 
 // ---- Events ----
@@ -315,10 +330,11 @@ void HoGame::run() {
 }
 
 // The world goes first (its textures and system cursors need the window), then
-// the sound system, the window last.
+// the sound system, the window; the options are written last.
 void HoGame::shutdown() {
     world.reset();
     KSound::shutdown();
     unmountAll();
     window.reset();
+    if (!userFolder.empty()) (void)writeOptions(*this);
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/kwindow.h"
 #include "scene/world.h"
@@ -33,7 +34,8 @@ public:
     // The main loop: initialises, runs frames until the window's quit flag is set,
     // and shuts down.
     void run();
-    // Destroys the world, unmounts the archives and closes the window.
+    // Destroys the world, unmounts the archives, closes the window and writes
+    // options.cfg.
     void shutdown();
 
     int32_t iconId = 0;
@@ -73,6 +75,17 @@ public:
         bool visible = false;
     };
     CursorOverride cursorOverrides[kCursorOverrides];
+    // The game-wide properties scripts set, kept in game.sav, in the order they
+    // were made. A property holds a string (number 0) or a number (string null).
+    struct GameProperty {
+        HoSymbol* key = nullptr;
+        float number = 0;
+        HoSymbol* string = nullptr;
+    };
+    std::vector<GameProperty> gameProperties;
+    // SaveResult of the scripts: 0 after a successful write of options.cfg or
+    // game.sav by a script command, -1 after a failed one.
+    HoValue saveResult;
     bool firstWorld = true;
 
     // Globals of the shell.
@@ -114,6 +127,11 @@ public:
     // On every activation: back into fullscreen when it was lost, fullscreen
     // forced when the window no longer fits the screen.
     void applyDisplaySettings();
+    // The display mode the options ask for, now: a forced mode as it is; else
+    // full screen when the option asks for it, the option falling back to
+    // windowed mode when full screen cannot be set. Also the aspect mode. Nothing
+    // without a window that can change display modes (headless).
+    void applyDisplayOptions();
     // Client and game-area sizes of the window into the script values.
     void copyWindowMetrics();
     // The game's window events: the wheel and text for scripts, activation.

@@ -9,6 +9,7 @@
 #include "engine/platform/sdl_window.h"
 #include "engine/resource_archive.h"
 #include "game/hogame.h"
+#include "game/options.h"
 #include "script/startup_names.h"
 #include "script/symbol.h"
 
@@ -155,6 +156,8 @@ int runEntry(const std::vector<std::string>& words, int64_t frameLimit) {
 
     registerStartupNames();
     fillSplashSlots(*game);
+    // Before data.pak is mounted: the configuration lies beside the game.
+    if (game->streaming) readStreamingConfig(*game);
 
     const std::string archive = KSystem::dataPath() + "/data.pak";
     mountArchive(archive.c_str(), archivePassword(game->ceEdition, game->surveyEdition));
