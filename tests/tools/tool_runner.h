@@ -57,9 +57,13 @@ inline ToolResult runTool(const fs::path& folder, const std::string& args,
     const fs::path capture = processFolder("tool_output");
     fs::create_directories(capture);
     const fs::path out = capture / "stdout", err = capture / "stderr";
+    // Each run has a player folder of its own, empty, so that no run sees the
+    // options or saved games of another, or of the machine's player.
+    const fs::path data = processFolder("player_data");
+    fs::remove_all(data);
     const std::string command = "cd '" + folder.string() + "' && " + launcher +
-                                "'" LUMINDRA_TOOLS_EXE "' " + args + " >'" + out.string() +
-                                "' 2>'" + err.string() + "'";
+                                "XDG_DATA_HOME='" + data.string() + "' '" LUMINDRA_TOOLS_EXE "' " +
+                                args + " >'" + out.string() + "' 2>'" + err.string() + "'";
     const int raw = std::system(command.c_str());
     ToolResult result{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readAll(out), readAll(err)};
     fs::remove(out);
