@@ -557,6 +557,8 @@ void takeScriptBaseline(HoScript* script) {
     for (HoSignal* signal : script->signals) markProperties(&signal->properties);
 }
 
+void takePropertyBaseline(HoPropertyList* list) { markProperties(list); }
+
 bool saveScriptState(HoScript* script, HoSaveStream* stream) {
     ScriptRecord record;
     return script != nullptr && stream->isWriting() && collectRecord(script, &record) &&

@@ -11,6 +11,7 @@
 // signals, function properties, delayed calls.
 #pragma once
 
+class HoPropertyList;
 class HoSaveStream;
 class HoScript;
 struct HoSymbol;
@@ -21,6 +22,9 @@ struct HoValue;
 // task's state and blocker. The world installs it as the runtime's takeBaseline
 // hook, so every game start takes it.
 void takeScriptBaseline(HoScript* script);
+// Marks every custom property of `list` transient: the baseline of the
+// properties of elements and items, which live outside the scripts.
+void takePropertyBaseline(HoPropertyList* list);
 
 // Writes the record of `script`. False when a value that must be saved cannot be
 // (a type outside the saved types, an object the world cannot name); then nothing

@@ -507,6 +507,7 @@ bool HoWorldSaves::serializeSlots(HoSaveStream* stream) {
 void HoWorldSaves::takeBaseline() {
     itemBaselines_.clear();
     for (HoItem* item : world_.inventory().items()) {
+        takePropertyBaseline(&item->properties);
         itemBaselines_.push_back({item, numberOr(item->count, 0), numberOr(item->usedCount, 0),
                                   numberOr(item->totalCount, 0)});
     }

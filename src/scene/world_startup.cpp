@@ -9,6 +9,7 @@
 #include "engine/resource_archive.h"
 #include "media/resource_cache.h"
 #include "media/texture.h"
+#include "persist/script_state.h"
 #include "scene/scene_loader.h"
 #include "scene/scene_update.h"
 #include "scene/world.h"
@@ -238,6 +239,7 @@ bool HoWorldStartup::startTheGame() {
             if (e == nullptr) continue;
             e->previousVisible = e->visible;
             e->previousActive = e->active;
+            takePropertyBaseline(&e->properties);
         }
     }
     world_.saves().takeBaseline();

@@ -50,6 +50,7 @@ public:
                 if (e == nullptr) continue;
                 e->previousVisible = e->visible;
                 e->previousActive = e->active;
+                takePropertyBaseline(&e->properties);
             }
         }
         saves().takeBaseline();
