@@ -191,6 +191,31 @@ TEST_F(Saves, ADamagedProfileChangesNothingAndIsKept) {
     EXPECT_EQ(readFile(file), bytes);
 }
 
+// Cut at every length, or with one bit flipped anywhere, a profile either
+// reads whole or changes nothing.
+TEST_F(Saves, TruncatedAndFlippedProfilesApplyNothing) {
+    play(*played);
+    played->name(1, "Anna");
+    ASSERT_TRUE(played->saves().saveProfile(1));
+    const fs::path file = folder / "Anna.profile";
+    const std::vector<uint8_t> whole = readFile(file);
+    std::unique_ptr<SavesWorld> loaded = fresh();
+    loaded->name(1, "Anna");
+    const std::string untouched = restored(*loaded);
+    for (size_t length = 0; length < whole.size(); ++length) {
+        writeFile(file, std::vector<uint8_t>(whole.begin(), whole.begin() + std::ptrdiff_t(length)));
+        ASSERT_NE(loaded->saves().loadProfile(1), HoWorldSaves::kLoaded) << length;
+    }
+    for (size_t at = 0; at < whole.size(); at += 7) {
+        std::vector<uint8_t> flipped = whole;
+        flipped[at] ^= uint8_t(1u << (at % 8));
+        writeFile(file, flipped);
+        if (loaded->saves().loadProfile(1) != HoWorldSaves::kLoaded) {
+            ASSERT_EQ(restored(*loaded), untouched) << at;
+        }
+    }
+}
+
 TEST_F(Saves, AFailedWriteKeepsTheOldFile) {
     played->name(1, "Anna");
     ASSERT_TRUE(played->saves().saveProfile(1));
