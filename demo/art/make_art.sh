@@ -69,6 +69,30 @@ convert -size 320x90 xc:none -fill '#2a1a3acc' -stroke '#f3cf7a' -strokewidth 4 
     -font "$serif" -pointsize 40 -gravity center -annotate +0+0 'Begin' \
     miff:- | with_alpha startup/start_button.png
 
+# ---- The main menu (an interface scene) ----
+
+mkdir -p _interface/menu
+convert -size 1280x768 gradient:'#0a0c26'-'#3a2246' \
+    -fill '#fff6d8' -draw "$(stars 90 1280 768 23)" \
+    -fill '#00000070' -draw 'roundrectangle 200,110 1080,660 30,30' \
+    -fill none -stroke '#f3cf7a80' -strokewidth 3 -draw 'roundrectangle 200,110 1080,660 30,30' \
+    miff:- | opaque _interface/menu/background.png
+# A frame for a profile slot or an option, one for the buttons, the glow
+# around the chosen slot and the options' panel.
+convert -size 360x56 xc:none -fill '#2a1a3acc' -stroke '#b08a3a' -strokewidth 3 \
+    -draw 'roundrectangle 3,3 356,52 18,18' miff:- | with_alpha _interface/menu/slot.png
+convert -size 260x60 xc:none -fill '#3a2450dd' -stroke '#f3cf7a' -strokewidth 3 \
+    -draw 'roundrectangle 3,3 256,56 20,20' miff:- | with_alpha _interface/menu/button.png
+convert -size 380x76 xc:none -fill none -stroke '#ffe9a8' -strokewidth 5 \
+    -draw 'roundrectangle 6,6 373,69 24,24' -blur 0x2 miff:- | with_alpha _interface/menu/selected.png
+convert -size 640x440 xc:none -fill '#120c1ef0' -stroke '#f3cf7a' -strokewidth 4 \
+    -draw 'roundrectangle 4,4 635,435 28,28' miff:- | with_alpha _interface/menu/panel.png
+# The HUD's menu button, at the bottom left.
+convert -size 120x48 xc:none -fill '#2a1a3acc' -stroke '#f3cf7a' -strokewidth 3 \
+    -draw 'roundrectangle 3,3 116,44 16,16' -stroke none -fill '#f7e3b0' \
+    -font "$sans" -pointsize 22 -gravity center -annotate +0+0 'Menu' \
+    miff:- | with_alpha _interface/hud/menu_button.png
+
 # ---- Scene 1: the gate ----
 
 # The sky, the wall with its arch (the gateway at 780..1020 x 154..574), the

@@ -189,8 +189,14 @@ void KSound::resumeAll() {
 
 // ---- One sound ----
 
+// Sounds made before the system was started (tools that load content without
+// the game's loop) play on the silent device.
 KSound::KSound() {
-    if (!gSound.initialized) startSystem(SystemOptions{});
+    if (!gSound.initialized) {
+        SystemOptions silent;
+        silent.backend = platform::AudioBackend::kSilent;
+        startSystem(silent);
+    }
     const std::lock_guard lock(gSound.mutex);
     KSoundSystem::append(gSound.idle, this);
 }

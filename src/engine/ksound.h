@@ -38,7 +38,7 @@ public:
         bool streamThread = true;
     };
 
-    // The first KSound starts the sound system with the default options unless
+    // The first KSound starts the sound system on the silent device unless
     // `startSystem` ran before.
     KSound();
     // Destroys the sound: takes it off its list and releases it.

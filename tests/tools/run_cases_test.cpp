@@ -87,7 +87,7 @@ TEST(DemoGame, WaitsAtTheTitleForAClick) {
 TEST(DemoGame, WalkthroughPlaysTheWholeGame) {
     const fs::path root = fs::path(LUMINDRA_TEST_DATA).parent_path().parent_path();
     const tooltest::ToolResult result =
-        tooltest::runTool(root, "run --input demo/walkthrough.input --steps 2900 demo");
+        tooltest::runTool(root, "run --input demo/walkthrough.input --steps 3100 demo");
     EXPECT_EQ(result.out + "exit " + std::to_string(result.status) + "\n",
               readAll(fs::path(LUMINDRA_TEST_DATA) / "games/demo.expected"))
         << result.err;
@@ -103,7 +103,7 @@ TEST(DemoGame, SpeaksTheLanguageOfItsSetting) {
     fs::copy(root / "demo", game, fs::copy_options::recursive);
     std::ofstream(game / "data/language.txt") << "Language=fr\n";
     const tooltest::ToolResult result = tooltest::runTool(
-        game, "run --input " + (root / "demo/walkthrough.input").string() + " --steps 2900 .");
+        game, "run --input " + (root / "demo/walkthrough.input").string() + " --steps 3100 .");
     EXPECT_EQ(result.status, 0) << result.err;
     for (const char* line : {"Cliquez sur Begin pour jouer.\n",
                              "Trouvez les allumettes, une moitié de clé et une plume.\n",
@@ -113,6 +113,35 @@ TEST(DemoGame, SpeaksTheLanguageOfItsSetting) {
     }
     EXPECT_EQ(result.out.find("Click Begin to play."), std::string::npos);
     fs::remove_all(game);
+}
+
+// The sample game keeps progress in the player's profile: after the
+// walkthrough (which makes the profile Player1 in the main menu), a new run's
+// menu continues the saved game where it was left.
+TEST(DemoGame, ContinuesTheSavedGameOfAProfile) {
+    const fs::path root = fs::path(LUMINDRA_TEST_DATA).parent_path().parent_path();
+    const fs::path player = tooltest::processFolder("demo_player");
+    fs::remove_all(player);
+    const std::string userDir = " --user-dir '" + player.string() + "'";
+    tooltest::ToolResult result = tooltest::runTool(
+        root, "run --input demo/walkthrough.input --steps 3100" + userDir + " demo");
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(fs::exists(player / "profiles.sav"));
+    EXPECT_TRUE(fs::exists(player / "Player1.profile"));
+
+    // Begin, then Continue in the menu, with Player1 chosen since last time.
+    const fs::path input = tooltest::processFolder("demo_continue.input");
+    tooltest::writeAll(input, "550 move 600 560\n560 click 640 584\n690 move 860 320\n"
+                              "700 click 870 314\n");
+    result = tooltest::runTool(root, "run --trace --input '" + input.string() + "' --steps 900" +
+                                         userDir + " demo");
+    EXPECT_EQ(result.status, 0) << result.err;
+    const std::string continued = "Back to where you were.\n# ";
+    const size_t at = result.out.find(continued);
+    ASSERT_NE(at, std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("play scene pz_clock", at), std::string::npos) << result.out;
+    fs::remove_all(player);
+    fs::remove(input);
 }
 
 // The random_seed game prints three draws of set_random in each of its two
