@@ -55,6 +55,8 @@ struct Target {
 
 constexpr Target kTargets[] = {
     {"startup", "start_button"},
+    {"menu", "slot_1"},  // makes the profile Player1
+    {"menu", "new_game_button"},
     {"hud", "hint_button"},  // the niche glitters
     {"s01_gate", "niche"},
     {"s01_gate_ho_niche", "matches"},
