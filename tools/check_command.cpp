@@ -31,25 +31,6 @@ const char kCheckHelp[] =
     "Exit status: 0 without errors or warnings, 1 with, 2 when GAME_DIR has no\n"
     "data/ folder.\n";
 
-struct CheckArgs {
-    std::vector<std::string> positional;
-    bool help = false;
-    std::string error;
-};
-
-CheckArgs parseCheckArgs(const std::vector<std::string>& args) {
-    CheckArgs parsed;
-    for (const std::string& word : args) {
-        if (word == "--help" || word == "-h") {
-            parsed.help = true;
-        } else if (word.size() > 1 && word[0] == '-') {
-            parsed.error = "unknown option '" + word + "'";
-        } else {
-            parsed.positional.push_back(word);
-        }
-    }
-    return parsed;
-}
 
 struct CheckOutput {
     int32_t errors = 0;
@@ -104,7 +85,7 @@ bool enterGameFolder(const char* command, const std::string& folderName) {
 namespace {
 
 int runCheck(const std::vector<std::string>& args) {
-    const CheckArgs parsed = parseCheckArgs(args);
+    const ParsedArgs parsed = parsePlainArgs(args);
     if (int status = checkToolArgs("check", kCheckHelp, parsed, 1); status >= 0) return status;
     if (!enterGameFolder("check", parsed.positional[0])) return 2;
 

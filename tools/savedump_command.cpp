@@ -519,23 +519,9 @@ Decoded decode(const std::vector<uint8_t>& bytes, const Layout& layout, bool req
     return required || in.recognised ? Decoded::damaged : Decoded::notThisLayout;
 }
 
-// The file name and "--help".
-ParsedArgs parseDumpArgs(const std::vector<std::string>& args) {
-    ParsedArgs parsed;
-    for (const std::string& word : args) {
-        if (word == "--help" || word == "-h") {
-            parsed.help = true;
-        } else if (word.size() > 1 && word[0] == '-') {
-            parsed.error = "unknown option '" + word + "'";
-        } else {
-            parsed.positional.push_back(word);
-        }
-    }
-    return parsed;
-}
 
 int runSavedump(const std::vector<std::string>& args) {
-    const ParsedArgs parsed = parseDumpArgs(args);
+    const ParsedArgs parsed = parsePlainArgs(args);
     if (int status = checkToolArgs("savedump", kSavedumpHelp, parsed, 1); status >= 0) {
         return status;
     }

@@ -8,6 +8,20 @@
 
 #include "engine/platform/durable_file.h"
 
+ParsedArgs parsePlainArgs(const std::vector<std::string>& args) {
+    ParsedArgs parsed;
+    for (const std::string& word : args) {
+        if (word == "--help" || word == "-h") {
+            parsed.help = true;
+        } else if (word.size() > 1 && word[0] == '-') {
+            parsed.error = "unknown option '" + word + "'";
+        } else {
+            parsed.positional.push_back(word);
+        }
+    }
+    return parsed;
+}
+
 ParsedArgs parseArchiveArgs(const std::vector<std::string>& args) {
     ParsedArgs parsed;
     for (size_t i = 0; i < args.size(); ++i) {

@@ -47,6 +47,8 @@ struct ParsedArgs {
 
 // Parses "--password P", "--help" and positional words.
 ParsedArgs parseArchiveArgs(const std::vector<std::string>& args);
+// Parses "--help" and positional words; any other option is an error.
+ParsedArgs parsePlainArgs(const std::vector<std::string>& args);
 
 // A whole word of decimal digits, 0 or more, into `value`; false (value
 // untouched) for anything else.
