@@ -20,7 +20,7 @@ using Lines = std::vector<std::string>;
 
 // A scene of the test world: its elements (40 × 40, at the centre), script and
 // further lines of its scene file.
-struct SceneSpec {
+struct SceneRecipe {
     const char* name;
     std::vector<std::string> elements;
     std::string script;
@@ -31,20 +31,20 @@ class HintTest : public ::testing::Test {
 protected:
     // Creates the scenes (all first, so that portals find their scenes), loads
     // them, runs their scripts and plays the first one.
-    void build(const std::vector<SceneSpec>& specs) {
+    void build(const std::vector<SceneRecipe>& recipes) {
         std::vector<HoScene*> scenes;
-        for (const SceneSpec& spec : specs) scenes.push_back(w.topScene(spec.name));
-        for (size_t n = 0; n < specs.size(); ++n) {
+        for (const SceneRecipe& recipe : recipes) scenes.push_back(w.topScene(recipe.name));
+        for (size_t n = 0; n < recipes.size(); ++n) {
             std::string text = "V 1\n";
-            for (const std::string& e : specs[n].elements) text += "O " + e + "\nD 40 40\n";
-            text += specs[n].more;
-            readSceneText(scenes[n], scenes[n], text, std::string(specs[n].name) + ".scene", true);
+            for (const std::string& e : recipes[n].elements) text += "O " + e + "\nD 40 40\n";
+            text += recipes[n].more;
+            readSceneText(scenes[n], scenes[n], text, std::string(recipes[n].name) + ".scene", true);
             for (HoElement* e : scenes[n]->elements) scenes[n]->updateOrder.push_back(e);
             scenes[n]->loaded = true;
             prepareScene(scenes[n]);
         }
-        for (size_t n = 0; n < specs.size(); ++n) {
-            ASSERT_EQ(w.run(scenes[n], specs[n].script), Lines{}) << specs[n].name;
+        for (size_t n = 0; n < recipes.size(); ++n) {
+            ASSERT_EQ(w.run(scenes[n], recipes[n].script), Lines{}) << recipes[n].name;
         }
         world().initialize(false);
         world().startup().setStage(HoStage::kPlaying);
