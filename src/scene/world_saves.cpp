@@ -150,10 +150,11 @@ void HoWorldSaves::readProfileList() {
         stream.close();
     }
     // Each listed profile is checked; one that does not read is put aside,
-    // keeping its slot, and the others stay as they are.
+    // keeping its slot, and the others stay as they are. A profile without a
+    // file has not been saved yet.
     const bool listRead = result == kLoaded;
     for (int32_t slot = kProfiles; listRead && slot >= 1; --slot) {
-        if (profileName(slot) == nullptr || checkProfile(slot) == kLoaded) continue;
+        if (profileName(slot) == nullptr || checkProfile(slot) != kDamaged) continue;
         moveAside(profilePath(slot));
         result = kProfileDamaged;
     }

@@ -258,6 +258,11 @@ TEST_F(Saves, TheProfileListKeepsEverySlotAndSetsDamagedFilesAside) {
     // Checking applies nothing.
     EXPECT_EQ(restored(*started), "1 ? ? 0 ? nobody bar:");
 
+    // A listed profile that was never saved is no damage.
+    fs::remove(folder / "Ben.profile.damaged");
+    started->saves().readProfileList();
+    EXPECT_EQ(started->text("##LoadProfilesResult ##Profile_names[2]"), "0 Ben");
+
     fs::remove(folder / "profiles.sav");
     started->saves().readProfileList();
     EXPECT_EQ(started->text("##LoadProfilesResult"), "-1");
