@@ -266,6 +266,7 @@ void HoGame::handleWorldExit() {
     const HoWorldStartup& startup = world->startup();
     if (!startup.exitRequested() || !startup.playing()) return;
     if (startup.restartRequested()) {
+        world->saves().runPendingSave();
         world.reset();
     } else {
         window->requestQuit();
@@ -332,6 +333,8 @@ void HoGame::run() {
 // The world goes first (its textures and system cursors need the window), then
 // the sound system, the window; the options are written last.
 void HoGame::shutdown() {
+    // A save the scripts asked for is not lost with the world.
+    if (world) world->saves().runPendingSave();
     world.reset();
     KSound::shutdown();
     unmountAll();

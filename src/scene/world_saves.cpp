@@ -536,6 +536,12 @@ void HoWorldSaves::runLoadInSystemScene() {
     loadProfile(currentSlot());
 }
 
+void HoWorldSaves::runPendingSave() {
+    if (!saveRequested_) return;
+    saveRequested_ = false;
+    saveProfile(currentSlot());
+}
+
 void HoWorldSaves::runRequests() {
     if (loadRequested_) {
         loadRequested_ = false;

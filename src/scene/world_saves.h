@@ -19,7 +19,8 @@
 // Loads and saves that scripts ask for (request_load_profile,
 // request_save_profile) wait for a safe point of the world's step: a load runs
 // at the next step while a system scene (a menu) is the play scene, a load or a
-// save at the next switch of the play scene. A full load applies the saved
+// save at the next switch of the play scene, or when the world ends before
+// that (the game quits or restarts). A full load applies the saved
 // changes over the world as it is, so menus load into a freshly started world.
 #pragma once
 
@@ -109,6 +110,8 @@ public:
     void runLoadInSystemScene();
     // The switch's safe point: a requested load or save.
     void runRequests();
+    // The end of the world (the game quits or restarts): a requested save.
+    void runPendingSave();
 
     // The profile slot Profile_index names (1..5), or 0.
     int32_t currentSlot() const;

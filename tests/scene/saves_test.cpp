@@ -312,6 +312,13 @@ TEST_F(Saves, RequestsWaitForTheNextSwitch) {
     EXPECT_FALSE(fs::exists(folder / "Anna.profile"));
     played->w.playScene(played->cellar);
     EXPECT_TRUE(fs::exists(folder / "Anna.profile"));
+    // Nothing waits any more; a new request is kept when the world ends first.
+    fs::remove(folder / "Anna.profile");
+    played->saves().runPendingSave();
+    EXPECT_FALSE(fs::exists(folder / "Anna.profile"));
+    played->script("request_save_profile");
+    played->saves().runPendingSave();
+    EXPECT_TRUE(fs::exists(folder / "Anna.profile"));
 }
 
 }  // namespace

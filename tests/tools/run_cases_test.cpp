@@ -139,7 +139,7 @@ TEST(DemoGame, ContinuesTheSavedGameOfAProfile) {
     const std::string continued = "Back to where you were.\n# ";
     const size_t at = result.out.find(continued);
     ASSERT_NE(at, std::string::npos) << result.out;
-    EXPECT_NE(result.out.find("play scene pz_clock", at), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("play scene s02_hall", at), std::string::npos) << result.out;
     fs::remove_all(player);
     fs::remove(input);
 }
