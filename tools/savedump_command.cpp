@@ -16,8 +16,8 @@
 #include <nlohmann/json.hpp>
 
 #include "persist/save_stream.h"
+#include "persist/script_state.h"
 #include "persist/value_encoding.h"
-#include "script/array.h"
 #include "script/symbol.h"
 #include "tool_command.h"
 
@@ -46,14 +46,10 @@ const char kSavedumpHelp[] =
 constexpr size_t kMaxSaveFileBytes = size_t{256} << 20;
 constexpr int32_t kProfileSlots = 5;
 constexpr int32_t kOpenSceneSlots = 10;
-constexpr int32_t kMaxCallArguments = 15;
 // Scene records of these format versions carry fields that later ones dropped.
 constexpr int32_t kFirstOldSceneVersion = 86;
 constexpr int32_t kLastOldSceneVersion = 92;
 constexpr int32_t kActivityNumberVersion = 93;
-constexpr uint8_t kTaskStateBits = 0x3F;
-constexpr uint8_t kTaskHasBlocker = 0x40;
-constexpr uint8_t kTaskHovered = 0x80;
 
 Json symbolJson(const HoSymbol* symbol) {
     return symbol != nullptr ? Json(std::string(symbol->name, size_t(symbol->length))) : Json();
@@ -91,6 +87,15 @@ Json valueJson(const HoSavedValue& value) {
     object["name"] = symbolJson(value.name);
     if (value.type == HoValueType::task) object["element"] = symbolJson(value.element);
     return object;
+}
+
+Json propertiesJson(const HoSavedProperties& properties) {
+    Json out = Json::object();
+    for (const HoSavedProperty& property : properties) {
+        out[std::string(property.name->name, size_t(property.name->length))] =
+            valueJson(property.value);
+    }
+    return out;
 }
 
 // Reads the stream's records into JSON. The first failure is kept as the
@@ -137,18 +142,7 @@ public:
     bool readProperties(Json* out) {
         HoSavedProperties properties;
         if (!serializeSavedProperties(stream_, &properties)) return fail("a property list is cut off");
-        *out = Json::object();
-        for (const HoSavedProperty& property : properties) {
-            (*out)[std::string(property.name->name, size_t(property.name->length))] =
-                valueJson(property.value);
-        }
-        return true;
-    }
-    // The data after a type byte of `type` (a delayed call's scene and function).
-    bool readReference(HoValueType type, Json* out) {
-        HoSavedValue value{type};
-        if (!serializeReference(stream_, &value)) return fail("a reference is cut off");
-        *out = valueJson(value);
+        *out = propertiesJson(properties);
         return true;
     }
 
@@ -174,104 +168,97 @@ private:
 
 // ---- The script record ----
 
-bool isArrayName(const Json& name) {
-    return name.is_string() && name.get_ref<const std::string&>().ends_with("[]");
+bool isArrayName(const HoSymbol* name) {
+    return std::string_view(name->name, size_t(name->length)).ends_with("[]");
 }
 
-// An array's slots: int32 count, then (index, value) pairs until index 0.
-bool readSlots(DumpReader& in, Json* variable) {
-    int32_t count = 0;
-    if (!in.readInt(&count)) return false;
-    if (count < 0 || count > HoArray::kMaxIndex) return in.fail("impossible slot count");
-    (*variable)["count"] = count;
-    Json slots = Json::array();
-    for (;;) {
-        int32_t index = 0;
-        if (!in.readInt(&index)) return false;
-        if (index == 0) break;
-        Json value;
-        if (index < 0 || index > count) return in.fail("impossible slot index");
-        if (!in.readValue(&value)) return false;
-        slots.push_back({{"index", index}, {"value", std::move(value)}});
+// A variable: its value, or an array's count and slots (a profile array's keyed
+// entries following them in files that hold them).
+Json variableJson(const HoSavedVariable& variable, int32_t formatVersion) {
+    Json out = {{"name", symbolJson(variable.name)}};
+    if (!isArrayName(variable.name)) {
+        out["value"] = valueJson(variable.value);
+        return out;
     }
-    (*variable)["slots"] = std::move(slots);
-    return true;
-}
-
-// A variable's data: a value, or an array's slots (a profile array's keyed
-// entries following them).
-bool readVariableData(DumpReader& in, Json* variable) {
-    const Json name = (*variable)["name"];  // a copy: adding members moves them
-    if (!isArrayName(name)) return in.readValue(&(*variable)["value"]);
-    if (!readSlots(in, variable)) return false;
-    const bool keysFollow = name.get_ref<const std::string&>().starts_with("?") &&
-                            in.stream().formatVersion() >= kProfileKeysVersion;
-    return !keysFollow || in.readProperties(&(*variable)["keys"]);
-}
-
-bool readTaskRecord(DumpReader& in, Json* task) {
-    uint8_t flags = 0;
-    if (!in.readByte(&flags)) return false;
-    (*task)["state"] = flags & kTaskStateBits;
-    (*task)["hovered"] = (flags & kTaskHovered) != 0;
-    if ((flags & kTaskHasBlocker) != 0 && !in.readValue(&(*task)["blocker"])) return false;
-    return in.readProperties(&(*task)["properties"]);
-}
-
-bool readTask(DumpReader& in, Json* task) {
-    return readTaskRecord(in, task) &&
-           in.readNamedList("element", &(*task)["sub_tasks"],
-                            [&in](Json* sub) { return readTaskRecord(in, sub); });
-}
-
-bool readCall(DumpReader& in, Json* call) {
-    int32_t ticks = 0, count = 0;
-    if (!in.readReference(HoValueType::scene, &(*call)["scene"]) || !in.readInt(&ticks)) return false;
-    (*call)["ticks"] = ticks;
-    if (!in.readReference(HoValueType::function, &(*call)["function"]) || !in.readInt(&count)) {
-        return false;
+    out["count"] = variable.count;
+    Json& slots = out["slots"] = Json::array();
+    for (const HoSavedSlot& slot : variable.slots) {
+        slots.push_back({{"index", slot.index}, {"value", valueJson(slot.value)}});
     }
-    if (count < 0 || count > kMaxCallArguments) return in.fail("impossible argument count");
-    Json& arguments = (*call)["arguments"] = Json::array();
-    for (int32_t i = 0; i < count; ++i) {
-        if (!in.readValue(&arguments.emplace_back())) return false;
+    if (variable.name->name[0] == '?' && formatVersion >= kProfileKeysVersion) {
+        out["keys"] = propertiesJson(variable.keys);
     }
-    return true;
+    return out;
 }
 
-bool readCalls(DumpReader& in, Json* calls) {
-    int32_t count = 0;
-    if (!in.readInt(&count)) return false;
-    if (count < 0) return in.fail("impossible call count");
-    *calls = Json::array();
-    for (int32_t i = 0; i < count; ++i) {
-        if (!readCall(in, &calls->emplace_back())) return false;
-    }
-    return true;
+Json variablesJson(const std::vector<HoSavedVariable>& variables, int32_t formatVersion) {
+    Json out = Json::array();
+    for (const HoSavedVariable& variable : variables) out.push_back(variableJson(variable, formatVersion));
+    return out;
 }
 
-// The six sections of one script's saved state.
+// A task, or a sub-task under the key "element".
+Json taskJson(const HoSavedTask& task, const char* key) {
+    Json out = {{key, symbolJson(task.name)},
+                {"state", task.flags & kSavedTaskState},
+                {"hovered", (task.flags & kSavedTaskHovered) != 0}};
+    if ((task.flags & kSavedTaskBlocker) != 0) out["blocker"] = valueJson(task.blocker);
+    out["properties"] = propertiesJson(task.properties);
+    return out;
+}
+
+// The six sections of one script's saved state, read by the persistence
+// layer's own encoding.
 bool readScriptRecord(DumpReader& in, Json* script) {
+    HoSavedScript record;
+    if (!serializeScriptRecord(&in.stream(), &record)) {
+        return in.fail("a script record is cut off or impossible");
+    }
     Json& s = *script;
-    const auto properties = [&in](Json* record) { return in.readProperties(&(*record)["properties"]); };
-    return in.readNamedList("name", &s["variables"],
-                            [&in](Json* v) { return readVariableData(in, v); }) &&
-           in.readNamedList("name", &s["array_keys"],
-                            [&in](Json* a) {
-                                uint8_t kind = 0;
-                                if (!in.readByte(&kind)) return false;
-                                (*a)["kind"] = kind;
-                                return in.readProperties(&(*a)["keys"]);
-                            }) &&
-           in.readNamedList("name", &s["tasks"], [&in](Json* t) { return readTask(in, t); }) &&
-           in.readNamedList("name", &s["signals"],
-                            [&in, properties](Json* signal) {
-                                int32_t ticks = 0;
-                                if (!in.readInt(&ticks)) return false;
-                                (*signal)["ticks"] = ticks;
-                                return properties(signal);
-                            }) &&
-           in.readNamedList("name", &s["functions"], properties) && readCalls(in, &s["calls"]);
+    s["variables"] = variablesJson(record.variables, in.stream().formatVersion());
+    Json& arrayKeys = s["array_keys"] = Json::array();
+    for (const HoSavedArrayKeys& keys : record.arrayKeys) {
+        arrayKeys.push_back({{"name", symbolJson(keys.name)},
+                             {"kind", keys.kind},
+                             {"keys", propertiesJson(keys.keys)}});
+    }
+    Json& tasks = s["tasks"] = Json::array();
+    for (const HoSavedTask& task : record.tasks) {
+        Json& out = tasks.emplace_back(taskJson(task, "name"));
+        Json& subTasks = out["sub_tasks"] = Json::array();
+        for (const HoSavedTask& sub : task.subTasks) subTasks.push_back(taskJson(sub, "element"));
+    }
+    Json& signals = s["signals"] = Json::array();
+    for (const HoSavedSignal& signal : record.signals) {
+        signals.push_back({{"name", symbolJson(signal.name)},
+                           {"ticks", signal.ticks},
+                           {"properties", propertiesJson(signal.properties)}});
+    }
+    Json& functions = s["functions"] = Json::array();
+    for (const HoSavedFunction& function : record.functions) {
+        functions.push_back(
+            {{"name", symbolJson(function.name)}, {"properties", propertiesJson(function.properties)}});
+    }
+    Json& calls = s["calls"] = Json::array();
+    for (const HoSavedCall& call : record.calls) {
+        Json arguments = Json::array();
+        for (const HoSavedValue& argument : call.arguments) arguments.push_back(valueJson(argument));
+        calls.push_back({{"scene", valueJson(call.scene)},
+                         {"ticks", call.ticks},
+                         {"function", valueJson(call.function)},
+                         {"arguments", std::move(arguments)}});
+    }
+    return true;
+}
+
+// The information section: the profile's "?" variables.
+bool readProfileSection(DumpReader& in, Json* info) {
+    std::vector<HoSavedVariable> variables;
+    if (!serializeProfileSection(&in.stream(), &variables)) {
+        return in.fail("the information section is cut off or impossible");
+    }
+    *info = variablesJson(variables, in.stream().formatVersion());
+    return true;
 }
 
 // ---- The scene record ----
@@ -421,8 +408,7 @@ bool readProfile(DumpReader& in, Json* out) {
     if (!in.readInt(&infoOffset) || !in.checkpoint()) return false;
     in.recognised = true;
     if (!seekTo(in, infoOffset, "information") ||
-        !in.readNamedList("name", &(*out)["info"],
-                          [&in](Json* v) { return readVariableData(in, v); }) ||
+        !readProfileSection(in, &(*out)["info"]) ||
         !in.checkpoint() || !in.readInt(&stateOffset) || !in.checkpoint() ||
         !seekTo(in, stateOffset, "state")) {
         return false;

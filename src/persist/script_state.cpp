@@ -1,7 +1,7 @@
 // The baseline and the saved-game record of one script.
 //
-// Saving first collects the changed state into a ScriptRecord (names instead of
-// pointers) and then writes it; loading reads a whole ScriptRecord and only then
+// Saving first collects the changed state into a HoSavedScript (names instead of
+// pointers) and then writes it; loading reads a whole HoSavedScript and only then
 // applies it. The record's encoding is one routine for both directions, so the
 // layout written and the layout read cannot drift apart.
 #include "persist/script_state.h"
@@ -22,65 +22,6 @@ namespace {
 constexpr int32_t kMaxSlotCount = HoArray::kMaxIndex;
 constexpr int32_t kMaxCallArguments = 15;
 
-// The task record's first byte.
-constexpr uint8_t kStateBits = 0x3F;
-constexpr uint8_t kHasBlocker = 0x40;
-constexpr uint8_t kHovered = 0x80;
-
-struct SavedSlot {
-    int32_t index = 0;
-    HoSavedValue value;
-};
-
-struct SavedVariable {
-    HoSymbol* name = nullptr;
-    HoSavedValue value;            // a plain variable
-    int32_t count = 0;             // an array: its slot count,
-    std::vector<SavedSlot> slots;  // its changed slots,
-    HoSavedProperties keys;        // and, for a profile array, its keyed entries
-};
-
-struct SavedArrayKeys {
-    HoSymbol* name = nullptr;
-    uint8_t kind = 0;
-    HoSavedProperties keys;
-};
-
-struct SavedTask {
-    HoSymbol* name = nullptr;  // a sub-task: its element's name
-    uint8_t flags = 0;
-    HoSavedValue blocker;
-    HoSavedProperties properties;
-    std::vector<SavedTask> subTasks;
-};
-
-struct SavedSignal {
-    HoSymbol* name = nullptr;
-    int32_t ticks = 0;
-    HoSavedProperties properties;
-};
-
-struct SavedFunction {
-    HoSymbol* name = nullptr;
-    HoSavedProperties properties;
-};
-
-struct SavedCall {
-    HoSavedValue scene{HoValueType::scene};
-    int32_t ticks = 0;
-    HoSavedValue function{HoValueType::function};
-    std::vector<HoSavedValue> arguments;
-};
-
-struct ScriptRecord {
-    std::vector<SavedVariable> variables;
-    std::vector<SavedArrayKeys> arrayKeys;
-    std::vector<SavedTask> tasks;
-    std::vector<SavedSignal> signals;
-    std::vector<SavedFunction> functions;
-    std::vector<SavedCall> calls;
-};
-
 bool isArrayName(const HoSymbol* name) {
     return name != nullptr && std::string_view(name->name, size_t(name->length)).ends_with("[]");
 }
@@ -92,13 +33,13 @@ bool sameValue(const HoValue& a, const HoValue& b) {
 
 // ---- The encoding (both directions) ----
 
-bool serializeSlots(HoSaveStream* stream, SavedVariable* variable) {
+bool serializeSlots(HoSaveStream* stream, HoSavedVariable* variable) {
     if (!stream->serializeInt(&variable->count) || variable->count < 0 ||
         variable->count > kMaxSlotCount) {
         return false;
     }
     if (stream->isWriting()) {
-        for (SavedSlot& slot : variable->slots) {
+        for (HoSavedSlot& slot : variable->slots) {
             if (!stream->serializeInt(&slot.index) || !serializeSavedValue(stream, &slot.value)) {
                 return false;
             }
@@ -107,7 +48,7 @@ bool serializeSlots(HoSaveStream* stream, SavedVariable* variable) {
         return stream->serializeInt(&end);
     }
     for (;;) {
-        SavedSlot slot;
+        HoSavedSlot slot;
         if (!stream->serializeInt(&slot.index)) return false;
         if (slot.index == 0) return true;
         if (slot.index < 0 || slot.index > variable->count ||
@@ -120,7 +61,7 @@ bool serializeSlots(HoSaveStream* stream, SavedVariable* variable) {
 
 // A plain variable's value, or an array's slots (a profile array's keyed entries
 // following them).
-bool serializeVariableData(HoSaveStream* stream, SavedVariable* variable) {
+bool serializeVariableData(HoSaveStream* stream, HoSavedVariable* variable) {
     if (!isArrayName(variable->name)) return serializeSavedValue(stream, &variable->value);
     if (!serializeSlots(stream, variable)) return false;
     const bool keysFollow =
@@ -128,20 +69,20 @@ bool serializeVariableData(HoSaveStream* stream, SavedVariable* variable) {
     return !keysFollow || serializeSavedProperties(stream, &variable->keys);
 }
 
-bool serializeTaskRecord(HoSaveStream* stream, SavedTask* task) {
+bool serializeTaskRecord(HoSaveStream* stream, HoSavedTask* task) {
     return stream->serializeByte(&task->flags) &&
-           ((task->flags & kHasBlocker) == 0 || serializeSavedValue(stream, &task->blocker)) &&
+           ((task->flags & kSavedTaskBlocker) == 0 || serializeSavedValue(stream, &task->blocker)) &&
            serializeSavedProperties(stream, &task->properties);
 }
 
-bool serializeTask(HoSaveStream* stream, SavedTask* task) {
+bool serializeTask(HoSaveStream* stream, HoSavedTask* task) {
     return serializeTaskRecord(stream, task) &&
-           serializeNamedList(stream, &task->subTasks, [stream](SavedTask& sub) {
+           serializeNamedList(stream, &task->subTasks, [stream](HoSavedTask& sub) {
                return serializeTaskRecord(stream, &sub);
            });
 }
 
-bool serializeCall(HoSaveStream* stream, SavedCall* call) {
+bool serializeCall(HoSaveStream* stream, HoSavedCall* call) {
     int32_t count = int32_t(call->arguments.size());
     if (!serializeReference(stream, &call->scene) || !stream->serializeInt(&call->ticks) ||
         !serializeReference(stream, &call->function) || !stream->serializeInt(&count) ||
@@ -155,7 +96,7 @@ bool serializeCall(HoSaveStream* stream, SavedCall* call) {
     return true;
 }
 
-bool serializeCalls(HoSaveStream* stream, std::vector<SavedCall>* calls) {
+bool serializeCalls(HoSaveStream* stream, std::vector<HoSavedCall>* calls) {
     int32_t count = int32_t(calls->size());
     if (!stream->serializeInt(&count) || count < 0) return false;
     if (!stream->isWriting()) calls->clear();  // grows as calls are read: the count is not trusted
@@ -166,32 +107,36 @@ bool serializeCalls(HoSaveStream* stream, std::vector<SavedCall>* calls) {
     return true;
 }
 
-bool serializeRecord(HoSaveStream* stream, ScriptRecord* record) {
+}  // namespace
+
+bool serializeScriptRecord(HoSaveStream* stream, HoSavedScript* record) {
     const auto properties = [stream](auto& entry) {
         return serializeSavedProperties(stream, &entry.properties);
     };
     return serializeNamedList(stream, &record->variables,
-                              [stream](SavedVariable& variable) {
+                              [stream](HoSavedVariable& variable) {
                                   return serializeVariableData(stream, &variable);
                               }) &&
            serializeNamedList(stream, &record->arrayKeys,
-                              [stream](SavedArrayKeys& array) {
+                              [stream](HoSavedArrayKeys& array) {
                                   return stream->serializeByte(&array.kind) &&
                                          serializeSavedProperties(stream, &array.keys);
                               }) &&
            serializeNamedList(stream, &record->tasks,
-                              [stream](SavedTask& task) { return serializeTask(stream, &task); }) &&
+                              [stream](HoSavedTask& task) { return serializeTask(stream, &task); }) &&
            serializeNamedList(stream, &record->signals,
-                              [stream, properties](SavedSignal& signal) {
+                              [stream, properties](HoSavedSignal& signal) {
                                   return stream->serializeInt(&signal.ticks) && properties(signal);
                               }) &&
            serializeNamedList(stream, &record->functions, properties) &&
            serializeCalls(stream, &record->calls);
 }
 
+namespace {
+
 // ---- Collecting what changed ----
 
-bool collectVariable(HoScriptRuntime* runtime, const HoVariable* variable, SavedVariable* saved) {
+bool collectVariable(HoScriptRuntime* runtime, const HoVariable* variable, HoSavedVariable* saved) {
     saved->name = variable->name;
     if (!isArrayName(variable->name)) {
         const HoValue* cell = variable->value;
@@ -203,32 +148,32 @@ bool collectVariable(HoScriptRuntime* runtime, const HoVariable* variable, Saved
     for (int32_t index = 1; index <= saved->count; ++index) {
         const HoValue* cell = array->slot(index);
         if (cell == nullptr || cell->type.isTransient()) continue;
-        saved->slots.push_back(SavedSlot{index, {}});
+        saved->slots.push_back(HoSavedSlot{index, {}});
         if (!describeValue(runtime, *cell, &saved->slots.back().value)) return false;
     }
     return true;
 }
 
-bool variableChanged(const HoVariable* variable, const SavedVariable& saved) {
+bool variableChanged(const HoVariable* variable, const HoSavedVariable& saved) {
     if (isArrayName(variable->name)) return !saved.slots.empty();
     return variable->value != nullptr && !variable->value->type.isTransient();
 }
 
-bool collectVariables(HoScript* script, std::vector<SavedVariable>* saved) {
+bool collectVariables(HoScript* script, std::vector<HoSavedVariable>* saved) {
     for (const HoVariable* variable : script->variables[HO_KIND_PLAIN]) {
         if (!isPersistentName(variable->name)) continue;
-        SavedVariable entry;
+        HoSavedVariable entry;
         if (!collectVariable(script->runtime, variable, &entry)) return false;
         if (variableChanged(variable, entry)) saved->push_back(std::move(entry));
     }
     return true;
 }
 
-bool collectArrayKeys(HoScript* script, std::vector<SavedArrayKeys>* saved) {
+bool collectArrayKeys(HoScript* script, std::vector<HoSavedArrayKeys>* saved) {
     for (int32_t kind = 0; kind < HO_KIND_COUNT; ++kind) {
         for (HoVariable* variable : script->variables[kind]) {
             if (!isPersistentName(variable->name) || variable->array == nullptr) continue;
-            SavedArrayKeys entry{variable->name, uint8_t(kind), {}};
+            HoSavedArrayKeys entry{variable->name, uint8_t(kind), {}};
             if (!collectProperties(script->runtime, &variable->array->keys(), &entry.keys)) {
                 return false;
             }
@@ -240,10 +185,10 @@ bool collectArrayKeys(HoScript* script, std::vector<SavedArrayKeys>* saved) {
 
 // The task record of `task`; `changed` tells whether the task differs from its
 // baseline in anything a record holds.
-bool collectTaskRecord(HoScriptRuntime* runtime, HoTask* task, SavedTask* saved, bool* changed) {
+bool collectTaskRecord(HoScriptRuntime* runtime, HoTask* task, HoSavedTask* saved, bool* changed) {
     const bool blockerChanged = !sameValue(task->blocker, task->baselineBlocker);
-    saved->flags = uint8_t((task->state & kStateBits) | (blockerChanged ? kHasBlocker : 0) |
-                           (task->isHovered ? kHovered : 0));
+    saved->flags = uint8_t((task->state & kSavedTaskState) | (blockerChanged ? kSavedTaskBlocker : 0) |
+                           (task->isHovered ? kSavedTaskHovered : 0));
     if (blockerChanged && !describeValue(runtime, task->blocker, &saved->blocker)) return false;
     if (!collectProperties(runtime, &task->properties, &saved->properties)) return false;
     *changed = task->state != task->baselineState || blockerChanged || task->isHovered ||
@@ -251,10 +196,10 @@ bool collectTaskRecord(HoScriptRuntime* runtime, HoTask* task, SavedTask* saved,
     return true;
 }
 
-bool collectSubTasks(HoScriptRuntime* runtime, HoTask* task, SavedTask* saved) {
+bool collectSubTasks(HoScriptRuntime* runtime, HoTask* task, HoSavedTask* saved) {
     for (HoTask* sub = task->firstSubTask; sub != nullptr; sub = sub->next) {
         if (sub->element.type == HoValueType::none) continue;
-        SavedTask entry;
+        HoSavedTask entry;
         bool changed = false;
         if (!collectTaskRecord(runtime, sub, &entry, &changed)) return false;
         if (!changed) continue;
@@ -269,9 +214,9 @@ bool collectSubTasks(HoScriptRuntime* runtime, HoTask* task, SavedTask* saved) {
     return true;
 }
 
-bool collectTasks(HoScript* script, std::vector<SavedTask>* saved) {
+bool collectTasks(HoScript* script, std::vector<HoSavedTask>* saved) {
     for (HoTask* task : script->tasks) {
-        SavedTask entry;
+        HoSavedTask entry;
         entry.name = task->name;
         bool changed = false;
         if (!collectTaskRecord(script->runtime, task, &entry, &changed) ||
@@ -283,9 +228,9 @@ bool collectTasks(HoScript* script, std::vector<SavedTask>* saved) {
     return true;
 }
 
-bool collectSignals(HoScript* script, std::vector<SavedSignal>* saved) {
+bool collectSignals(HoScript* script, std::vector<HoSavedSignal>* saved) {
     for (HoSignal* signal : script->signals) {
-        SavedSignal entry{signal->name, signal->ticks, {}};
+        HoSavedSignal entry{signal->name, signal->ticks, {}};
         if (!collectProperties(script->runtime, &signal->properties, &entry.properties)) {
             return false;
         }
@@ -294,9 +239,9 @@ bool collectSignals(HoScript* script, std::vector<SavedSignal>* saved) {
     return true;
 }
 
-bool collectFunctions(HoScript* script, std::vector<SavedFunction>* saved) {
+bool collectFunctions(HoScript* script, std::vector<HoSavedFunction>* saved) {
     for (HoFunction* function : script->functions) {
-        SavedFunction entry{function->name, {}};
+        HoSavedFunction entry{function->name, {}};
         if (!collectProperties(script->runtime, &function->properties, &entry.properties)) {
             return false;
         }
@@ -305,10 +250,10 @@ bool collectFunctions(HoScript* script, std::vector<SavedFunction>* saved) {
     return true;
 }
 
-bool collectCalls(HoScript* script, std::vector<SavedCall>* saved) {
+bool collectCalls(HoScript* script, std::vector<HoSavedCall>* saved) {
     HoScriptRuntime* runtime = script->runtime;
     for (const auto& call : script->scheduledCalls) {
-        SavedCall entry;
+        HoSavedCall entry;
         entry.scene.scene = call->script != nullptr ? call->script->name : nullptr;
         entry.ticks = call->ticks;
         if (entry.scene.scene == nullptr || call->function == nullptr ||
@@ -324,7 +269,7 @@ bool collectCalls(HoScript* script, std::vector<SavedCall>* saved) {
     return true;
 }
 
-bool collectRecord(HoScript* script, ScriptRecord* record) {
+bool collectRecord(HoScript* script, HoSavedScript* record) {
     return collectVariables(script, &record->variables) &&
            collectArrayKeys(script, &record->arrayKeys) && collectTasks(script, &record->tasks) &&
            collectSignals(script, &record->signals) &&
@@ -346,13 +291,13 @@ struct Applier {
 
 // Resizes the array to the saved count and fills the saved slots, making the
 // slots that are missing.
-void applySlots(const Applier& apply, HoArray* array, const SavedVariable& saved) {
+void applySlots(const Applier& apply, HoArray* array, const HoSavedVariable& saved) {
     if (array->count() > saved.count) {
         array->truncate(saved.count);
     } else if (array->count() < saved.count) {
         array->setSlot(saved.count, nullptr);
     }
-    for (const SavedSlot& slot : saved.slots) {
+    for (const HoSavedSlot& slot : saved.slots) {
         HoValue* cell = array->slot(slot.index);
         if (cell == nullptr) {
             cell = apply.runtime->newValue();
@@ -368,8 +313,8 @@ bool isStoredName(const HoSymbol* name) {
     return isPersistentName(name) && name->arrayBase == nullptr;
 }
 
-void applyVariables(const Applier& apply, const std::vector<SavedVariable>& variables) {
-    for (const SavedVariable& saved : variables) {
+void applyVariables(const Applier& apply, const std::vector<HoSavedVariable>& variables) {
+    for (const HoSavedVariable& saved : variables) {
         if (!isStoredName(saved.name)) continue;
         HoVariable* variable = nullptr;
         HoValue* cell = findVariable(apply.script, HO_KIND_PLAIN, saved.name, nullptr, &variable,
@@ -383,8 +328,8 @@ void applyVariables(const Applier& apply, const std::vector<SavedVariable>& vari
     }
 }
 
-void applyArrayKeys(const Applier& apply, const std::vector<SavedArrayKeys>& arrays) {
-    for (const SavedArrayKeys& saved : arrays) {
+void applyArrayKeys(const Applier& apply, const std::vector<HoSavedArrayKeys>& arrays) {
+    for (const HoSavedArrayKeys& saved : arrays) {
         if (saved.kind >= HO_KIND_COUNT || !isPersistentName(saved.name) ||
             !isArrayName(saved.name)) {
             continue;
@@ -403,9 +348,9 @@ bool isStateCode(int32_t state) {
 
 // Stores the saved state without hooks or propagation; the previous state
 // becomes the old state unless it was Executed. Unknown state codes are ignored.
-void applyTaskRecord(const Applier& apply, HoTask* task, const SavedTask& saved) {
-    task->isHovered = (saved.flags & kHovered) != 0;
-    const int32_t state = saved.flags & kStateBits;
+void applyTaskRecord(const Applier& apply, HoTask* task, const HoSavedTask& saved) {
+    task->isHovered = (saved.flags & kSavedTaskHovered) != 0;
+    const int32_t state = saved.flags & kSavedTaskState;
     HoSymbol* stateName = isStateCode(state) ? taskStateName(state) : nullptr;
     if (stateName != nullptr) {
         if (task->state != HO_TASK_EXECUTED) {
@@ -415,7 +360,7 @@ void applyTaskRecord(const Applier& apply, HoTask* task, const SavedTask& saved)
         task->state = state;
         task->stateName = stateName->asValue;
     }
-    if (saved.flags & kHasBlocker) task->blocker = apply.value(saved.blocker);
+    if (saved.flags & kSavedTaskBlocker) task->blocker = apply.value(saved.blocker);
     apply.properties(&task->properties, saved.properties);
 }
 
@@ -425,8 +370,8 @@ HoSavedValue elementOf(HoScriptRuntime* runtime, const HoTask* task) {
     return element;
 }
 
-void applyTasks(const Applier& apply, const std::vector<SavedTask>& tasks) {
-    for (const SavedTask& saved : tasks) {
+void applyTasks(const Applier& apply, const std::vector<HoSavedTask>& tasks) {
+    for (const HoSavedTask& saved : tasks) {
         const HoValue* value =
             findVariable(apply.script, HO_KIND_TASK, saved.name, nullptr, nullptr, false);
         if (value == nullptr || value->type != HoValueType::task || value->object == nullptr) {
@@ -434,7 +379,7 @@ void applyTasks(const Applier& apply, const std::vector<SavedTask>& tasks) {
         }
         auto* task = static_cast<HoTask*>(value->object);
         applyTaskRecord(apply, task, saved);
-        for (const SavedTask& savedSub : saved.subTasks) {
+        for (const HoSavedTask& savedSub : saved.subTasks) {
             for (HoTask* sub = task->firstSubTask; sub != nullptr; sub = sub->next) {
                 if (elementOf(apply.runtime, sub).name == savedSub.name) {
                     applyTaskRecord(apply, sub, savedSub);
@@ -452,8 +397,8 @@ Object* objectNamed(HoScript* script, int32_t kind, HoSymbol* name, HoValueType 
     return value != nullptr && value->type == type ? static_cast<Object*>(value->object) : nullptr;
 }
 
-void applySignals(const Applier& apply, const std::vector<SavedSignal>& signals) {
-    for (const SavedSignal& saved : signals) {
+void applySignals(const Applier& apply, const std::vector<HoSavedSignal>& signals) {
+    for (const HoSavedSignal& saved : signals) {
         auto* signal =
             objectNamed<HoSignal>(apply.script, HO_KIND_SIGNAL, saved.name, HoValueType::signal);
         if (signal == nullptr) continue;
@@ -463,16 +408,16 @@ void applySignals(const Applier& apply, const std::vector<SavedSignal>& signals)
     }
 }
 
-void applyFunctions(const Applier& apply, const std::vector<SavedFunction>& functions) {
-    for (const SavedFunction& saved : functions) {
+void applyFunctions(const Applier& apply, const std::vector<HoSavedFunction>& functions) {
+    for (const HoSavedFunction& saved : functions) {
         auto* function = objectNamed<HoFunction>(apply.script, HO_KIND_FUNCTION, saved.name,
                                                  HoValueType::function);
         if (function != nullptr) apply.properties(&function->properties, saved.properties);
     }
 }
 
-void applyCalls(const Applier& apply, const std::vector<SavedCall>& calls) {
-    for (const SavedCall& saved : calls) {
+void applyCalls(const Applier& apply, const std::vector<HoSavedCall>& calls) {
+    for (const HoSavedCall& saved : calls) {
         HoScript* callScript = resolveSceneScript(apply.runtime, saved.scene.scene);
         const HoValue function = apply.value(saved.function);
         if (callScript == nullptr || function.type != HoValueType::function) continue;
@@ -488,7 +433,7 @@ void applyCalls(const Applier& apply, const std::vector<SavedCall>& calls) {
     }
 }
 
-void applyRecord(const Applier& apply, const ScriptRecord& record) {
+void applyRecord(const Applier& apply, const HoSavedScript& record) {
     applyVariables(apply, record.variables);
     applyArrayKeys(apply, record.arrayKeys);
     applyTasks(apply, record.tasks);
@@ -503,9 +448,9 @@ void applyRecord(const Applier& apply, const ScriptRecord& record) {
 // each saved count asks beyond the slots its array has now (a missing array has
 // none). Slots that exist since the baseline are free; every slot beyond them
 // came from a write during play, and a write is saved.
-int64_t slotsToMake(HoScript* script, const std::vector<SavedVariable>& variables) {
+int64_t slotsToMake(HoScript* script, const std::vector<HoSavedVariable>& variables) {
     int64_t slots = 0;
-    for (const SavedVariable& saved : variables) {
+    for (const HoSavedVariable& saved : variables) {
         if (!isStoredName(saved.name) || !isArrayName(saved.name)) continue;
         HoVariable* variable = nullptr;
         findVariable(script, HO_KIND_PLAIN, saved.name, nullptr, &variable, false);
@@ -560,13 +505,13 @@ void takeScriptBaseline(HoScript* script) {
 void takePropertyBaseline(HoPropertyList* list) { markProperties(list); }
 
 bool saveScriptState(HoScript* script, HoSaveStream* stream) {
-    ScriptRecord record;
+    HoSavedScript record;
     return script != nullptr && stream->isWriting() && collectRecord(script, &record) &&
-           serializeRecord(stream, &record);
+           serializeScriptRecord(stream, &record);
 }
 
 bool loadScriptState(HoScript* script, HoSaveStream* stream) {
-    ScriptRecord record;
+    HoSavedScript record;
     if (script == nullptr || stream->isWriting()) return false;
     // A count costs four bytes and may claim a million slots, so a short file
     // could make gigabytes of arrays: the slots a record makes are bounded by the
@@ -574,7 +519,7 @@ bool loadScriptState(HoScript* script, HoSaveStream* stream) {
     // since play may have written one slot far out (`set #a[500000] 1`) and the
     // save holds only the slots that were written.
     const int64_t slotsAllowed = int64_t(stream->remaining()) + kMaxSlotCount;
-    if (!serializeRecord(stream, &record) ||
+    if (!serializeScriptRecord(stream, &record) ||
         slotsToMake(script, record.variables) > slotsAllowed) {
         return false;
     }
@@ -590,7 +535,7 @@ namespace {
 
 // Every "?" variable counts, changed or not: the section holds the values.
 bool collectProfileVariable(HoScriptRuntime* runtime, const HoVariable* variable,
-                            SavedVariable* saved) {
+                            HoSavedVariable* saved) {
     saved->name = variable->name;
     if (!isArrayName(variable->name)) {
         return variable->value == nullptr || describeValue(runtime, *variable->value, &saved->value);
@@ -600,26 +545,27 @@ bool collectProfileVariable(HoScriptRuntime* runtime, const HoVariable* variable
     for (int32_t index = 1; index <= saved->count; ++index) {
         const HoValue* cell = array->slot(index);
         if (cell == nullptr) continue;
-        saved->slots.push_back(SavedSlot{index, {}});
+        saved->slots.push_back(HoSavedSlot{index, {}});
         if (!describeValue(runtime, *cell, &saved->slots.back().value)) return false;
     }
     return array == nullptr || collectProperties(runtime, &array->keys(), &saved->keys);
 }
 
-bool serializeProfileSection(HoSaveStream* stream, std::vector<SavedVariable>* variables) {
-    return serializeNamedList(stream, variables, [stream](SavedVariable& variable) {
+
+}  // namespace
+
+bool serializeProfileSection(HoSaveStream* stream, std::vector<HoSavedVariable>* variables) {
+    return serializeNamedList(stream, variables, [stream](HoSavedVariable& variable) {
         return serializeVariableData(stream, &variable);
     });
 }
 
-}  // namespace
-
 bool saveProfileVariables(HoScript* global, HoSaveStream* stream) {
     if (global == nullptr || !stream->isWriting()) return false;
-    std::vector<SavedVariable> variables;
+    std::vector<HoSavedVariable> variables;
     for (const HoVariable* variable : global->variables[HO_KIND_PLAIN]) {
         if (!isProfileName(variable->name)) continue;
-        SavedVariable saved;
+        HoSavedVariable saved;
         if (!collectProfileVariable(global->runtime, variable, &saved)) return false;
         variables.push_back(std::move(saved));
     }
@@ -627,13 +573,13 @@ bool saveProfileVariables(HoScript* global, HoSaveStream* stream) {
 }
 
 bool loadProfileVariables(HoScript* global, HoSaveStream* stream) {
-    std::vector<SavedVariable> variables;
+    std::vector<HoSavedVariable> variables;
     if (global == nullptr || stream->isWriting() || !serializeProfileSection(stream, &variables)) {
         return false;
     }
     if (!stream->isReading()) return true;
     const Applier apply{global, global->runtime, !stream->noResolve()};
-    for (const SavedVariable& saved : variables) {
+    for (const HoSavedVariable& saved : variables) {
         if (!isProfileName(saved.name)) continue;
         HoVariable* variable = nullptr;
         HoValue* cell = findVariable(global, HO_KIND_PLAIN, saved.name, nullptr, &variable, true);
@@ -649,12 +595,12 @@ bool loadProfileVariables(HoScript* global, HoSaveStream* stream) {
 
 bool readProfileVariable(HoScript* global, HoSaveStream* stream, const HoSymbol* key,
                          HoValue* value) {
-    std::vector<SavedVariable> variables;
+    std::vector<HoSavedVariable> variables;
     *value = kNoneValue;
     if (global == nullptr || stream->isWriting() || !serializeProfileSection(stream, &variables)) {
         return false;
     }
-    for (const SavedVariable& saved : variables) {
+    for (const HoSavedVariable& saved : variables) {
         if (saved.name == key && !isArrayName(saved.name)) {
             *value = resolveValue(global->runtime, saved.value, !stream->noResolve());
         }

@@ -11,11 +11,88 @@
 // signals, function properties, delayed calls.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
+#include "persist/value_encoding.h"
+
 class HoPropertyList;
 class HoSaveStream;
 class HoScript;
 struct HoSymbol;
 struct HoValue;
+
+// ---- The record in named form ----
+
+// A record as the file holds it, names instead of pointers, so that a reader can
+// take a record apart without a world (tools describe saved games with it).
+
+// The task record's first byte: the state code, whether a blocker follows, and
+// the hovered flag.
+inline constexpr uint8_t kSavedTaskState = 0x3F;
+inline constexpr uint8_t kSavedTaskBlocker = 0x40;
+inline constexpr uint8_t kSavedTaskHovered = 0x80;
+
+struct HoSavedSlot {
+    int32_t index = 0;
+    HoSavedValue value;
+};
+
+struct HoSavedVariable {
+    HoSymbol* name = nullptr;
+    HoSavedValue value;            // a plain variable
+    int32_t count = 0;             // an array: its slot count,
+    std::vector<HoSavedSlot> slots;  // its changed slots,
+    HoSavedProperties keys;        // and, for a profile array, its keyed entries
+};
+
+struct HoSavedArrayKeys {
+    HoSymbol* name = nullptr;
+    uint8_t kind = 0;
+    HoSavedProperties keys;
+};
+
+struct HoSavedTask {
+    HoSymbol* name = nullptr;  // a sub-task: its element's name
+    uint8_t flags = 0;
+    HoSavedValue blocker;
+    HoSavedProperties properties;
+    std::vector<HoSavedTask> subTasks;
+};
+
+struct HoSavedSignal {
+    HoSymbol* name = nullptr;
+    int32_t ticks = 0;
+    HoSavedProperties properties;
+};
+
+struct HoSavedFunction {
+    HoSymbol* name = nullptr;
+    HoSavedProperties properties;
+};
+
+struct HoSavedCall {
+    HoSavedValue scene{HoValueType::scene};
+    int32_t ticks = 0;
+    HoSavedValue function{HoValueType::function};
+    std::vector<HoSavedValue> arguments;
+};
+
+struct HoSavedScript {
+    std::vector<HoSavedVariable> variables;
+    std::vector<HoSavedArrayKeys> arrayKeys;
+    std::vector<HoSavedTask> tasks;
+    std::vector<HoSavedSignal> signals;
+    std::vector<HoSavedFunction> functions;
+    std::vector<HoSavedCall> calls;
+};
+
+// The record's encoding, in both directions; reading replaces the contents of
+// `record` and checks every count.
+bool serializeScriptRecord(HoSaveStream* stream, HoSavedScript* record);
+// The information section of a profile: each "?" variable's name and data,
+// ended by a null symbol.
+bool serializeProfileSection(HoSaveStream* stream, std::vector<HoSavedVariable>* variables);
 
 // Marks every value cell of `script` transient (variables, array slots and keyed
 // entries, custom properties of functions, tasks and signals) and records each

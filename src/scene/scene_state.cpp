@@ -88,14 +88,6 @@ bool far(float value, float from) { return std::fabs(value - from) > kTolerance;
 
 // ---- The encodings (both directions) ----
 
-// A number that reads back as a number value.
-bool serializeNumber(HoSaveStream* stream, HoSavedValue* value) {
-    value->type = HoValueType::number;
-    return stream->serializeFloat(&value->number);
-}
-
-bool serializeNumber(HoSaveStream* stream, float* number) { return stream->serializeFloat(number); }
-
 // Two symbols, the element's scene and its name; two null symbols for none.
 bool serializeElementReference(HoSaveStream* stream, HoSavedValue* value) {
     if (!stream->serializeSymbol(&value->scene) || !stream->serializeSymbol(&value->name)) {
@@ -142,15 +134,15 @@ bool serializeElementFields(HoSaveStream* stream, SavedElement* e) {
                return stream->serializeInt(&e->blendElapsed) &&
                       stream->serializeInt(&e->blendDuration);
            }) &&
-           when(kAlpha, [&] { return serializeNumber(stream, &e->alpha); }) &&
+           when(kAlpha, [&] { return stream->serializeFloat(&e->alpha); }) &&
            when(kBlendColour, [&] {
                return stream->serializeFloat(&e->blend[0]) && stream->serializeFloat(&e->blend[1]) &&
                       stream->serializeFloat(&e->blend[2]);
            }) &&
            when(kParent, [&] { return serializeSavedValue(stream, &e->parent); }) &&
-           when(kOffsetX, [&] { return serializeNumber(stream, &e->offsets[0]); }) &&
-           when(kOffsetY, [&] { return serializeNumber(stream, &e->offsets[1]); }) &&
-           when(kOffsetZ, [&] { return serializeNumber(stream, &e->offsets[2]); }) &&
+           when(kOffsetX, [&] { return stream->serializeFloat(&e->offsets[0]); }) &&
+           when(kOffsetY, [&] { return stream->serializeFloat(&e->offsets[1]); }) &&
+           when(kOffsetZ, [&] { return stream->serializeFloat(&e->offsets[2]); }) &&
            when(kActivityChanged, [&] {
                return stream->formatVersion() >= kActivityNumberBefore || skipOldFields(stream, 0, 1);
            }) &&

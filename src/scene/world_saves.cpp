@@ -53,10 +53,6 @@ bool checkVersions(const HoSaveStream& stream) {
            stream.userVersion() >= HoWorldSaves::kOldestVersion;
 }
 
-HoScene* sceneOf(const HoValue& value) {
-    return value.type == HoValueType::scene ? static_cast<HoScene*>(value.object) : nullptr;
-}
-
 }  // namespace
 
 void HoWorldSaves::bindVariables() {
