@@ -38,10 +38,10 @@ HoGame::HoGame()
       clientHeight(numberSetting(0)),
       gameAreaWidth(numberSetting(0)),
       gameAreaHeight(numberSetting(0)),
-      saveResult(numberSetting(0)),
       ceEdition(lumindra::build::kCeEdition),
       surveyEdition(lumindra::build::kSurveyEdition),
-      portalEdition(lumindra::build::kPortalEdition) {
+      portalEdition(lumindra::build::kPortalEdition),
+      saveResult(numberSetting(0)) {
     for (HoValue& parameter : parameters) parameter = numberSetting(0);
 }
 
