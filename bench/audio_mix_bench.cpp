@@ -28,6 +28,7 @@
 
 #include "engine/ksound.h"
 #include "engine/platform/audio.h"
+#include "engine/wav_reader.h"
 
 namespace {
 
@@ -64,18 +65,7 @@ void putLe(std::string& out, uint32_t value, int bytes) {
 std::string wavBytes(const platform::AudioFormat& format, double seconds, double hertz) {
     const uint32_t frames = uint32_t(seconds * format.rate);
     const uint32_t dataBytes = frames * uint32_t(format.blockAlign());
-    std::string out = "RIFF";
-    putLe(out, 36 + dataBytes, 4);
-    out += "WAVEfmt ";
-    putLe(out, 16, 4);
-    putLe(out, 1, 2);  // PCM
-    putLe(out, uint32_t(format.channels), 2);
-    putLe(out, uint32_t(format.rate), 4);
-    putLe(out, uint32_t(format.rate * format.blockAlign()), 4);
-    putLe(out, uint32_t(format.blockAlign()), 2);
-    putLe(out, uint32_t(format.bits), 2);
-    out += "data";
-    putLe(out, dataBytes, 4);
+    std::string out = wavHeader(format, dataBytes);
     for (uint32_t i = 0; i < frames; ++i) {
         for (int32_t c = 0; c < format.channels; ++c) {
             const double phase = 2 * std::numbers::pi * hertz * (1 + 0.5 * c) * i / format.rate;

@@ -11,6 +11,7 @@
 
 #include "engine/platform/audio.h"
 #include "engine/platform/system.h"
+#include "engine/wav_reader.h"
 #include "engine/resource_archive.h"
 #include "game/hogame.h"
 #include "game_session.h"
@@ -123,29 +124,9 @@ private:
     static constexpr uint32_t kHeaderSize = 44;
 
     [[nodiscard]] bool writeHeader(uint32_t dataBytes) {
-        uint8_t header[kHeaderSize];
-        uint8_t* at = header;
-        const auto text = [&at](const char* four) {
-            for (int i = 0; i < 4; ++i) *at++ = uint8_t(four[i]);
-        };
-        const auto number = [&at](uint32_t value, int bytes) {
-            for (int i = 0; i < bytes; ++i) *at++ = uint8_t(value >> (8 * i));
-        };
-        const uint32_t channels = platform::kAudioChannels, rate = platform::kAudioRate;
-        text("RIFF");
-        number(36 + dataBytes, 4);
-        text("WAVE");
-        text("fmt ");
-        number(16, 4);
-        number(1, 2);  // PCM
-        number(channels, 2);
-        number(rate, 4);
-        number(rate * channels * 2, 4);
-        number(channels * 2, 2);
-        number(16, 2);
-        text("data");
-        number(dataBytes, 4);
-        return std::fwrite(header, 1, kHeaderSize, file_) == kHeaderSize;
+        // The device mixes 44,100 Hz 16-bit stereo, AudioFormat's defaults.
+        const std::string header = wavHeader(platform::AudioFormat{}, dataBytes);
+        return std::fwrite(header.data(), 1, header.size(), file_) == header.size();
     }
 
     void close() {

@@ -74,3 +74,23 @@ bool readWav(std::span<const uint8_t> file, KWavSound* out, std::string* error) 
     out->pcm = data.first(data.size() / block * block);
     return true;
 }
+
+std::string wavHeader(const platform::AudioFormat& format, uint32_t dataBytes) {
+    std::string header;
+    const auto number = [&header](uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) header.push_back(char(uint8_t(value >> (8 * i))));
+    };
+    header += "RIFF";
+    number(36 + dataBytes, 4);
+    header += "WAVEfmt ";
+    number(16, 4);
+    number(1, 2);  // PCM
+    number(uint32_t(format.channels), 2);
+    number(uint32_t(format.rate), 4);
+    number(uint32_t(format.rate * format.blockAlign()), 4);
+    number(uint32_t(format.blockAlign()), 2);
+    number(uint32_t(format.bits), 2);
+    header += "data";
+    number(dataBytes, 4);
+    return header;
+}

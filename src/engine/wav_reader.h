@@ -1,4 +1,5 @@
-// The WAV reader: finds the PCM format and the sound data of a RIFF WAVE file in memory.
+// The WAV reader: finds the PCM format and the sound data of a RIFF WAVE file in
+// memory; and the header that makes PCM a WAV file.
 #pragma once
 
 #include <cstdint>
@@ -20,3 +21,8 @@ struct KWavSound {
 // and inside the length its RIFF header gives. False, with a one-line reason in
 // `error` (when not null), for anything else.
 [[nodiscard]] bool readWav(std::span<const uint8_t> file, KWavSound* out, std::string* error);
+
+// The 44-byte header of a RIFF WAVE file holding `dataBytes` bytes of PCM in
+// `format`: the RIFF length, the 16-byte format chunk and the data chunk's id
+// and size. The PCM follows it.
+std::string wavHeader(const platform::AudioFormat& format, uint32_t dataBytes);

@@ -105,6 +105,22 @@ TEST(WavReader, RefusesDamagedAndUnplayableFiles) {
     }
 }
 
+// The header the tools write before captured PCM reads back as its format, and
+// is byte for byte the one SoX writes.
+TEST(WavReader, ReadsTheHeaderItsWriterMakes) {
+    const std::string sox = soundFile("tone16_stereo.wav");
+    KWavSound wav;
+    ASSERT_TRUE(readWav(bytesOf(sox), &wav, nullptr));
+    const std::string header = wavHeader(wav.format, uint32_t(wav.pcm.size()));
+    EXPECT_EQ(header, sox.substr(0, 44));
+    const std::string made = wavHeader(wav.format, 8) + std::string(8, '\0');
+    KWavSound read;
+    ASSERT_TRUE(readWav(bytesOf(made), &read, nullptr));
+    EXPECT_EQ(read.format.channels, 2);
+    EXPECT_EQ(read.format.rate, 11025);
+    EXPECT_EQ(read.format.bits, 16);
+}
+
 // ---- Ogg Vorbis ----
 
 TEST(OggReader, DecodesWholeFilesToSixteenBitPcm) {
