@@ -2,6 +2,7 @@
 // requests that load and save them at safe points.
 #include "scene/world_saves.h"
 
+#include <array>
 #include <cctype>
 #include <filesystem>
 #include <string_view>
@@ -389,44 +390,54 @@ bool HoWorldSaves::serializeMusic(HoSaveStream* stream) {
     return true;
 }
 
+namespace {
+
+// An item's record: its three counts and its properties, as names.
+struct SavedItem {
+    HoSymbol* name = nullptr;
+    HoSavedValue counts[3];  // count, used_count, Total_count
+    HoSavedProperties properties;
+};
+
+std::array<HoValue*, 3> countsOf(HoItem* item) {
+    return {&item->count, &item->usedCount, &item->totalCount};
+}
+
+}  // namespace
+
+// Every item, each record followed by a checkpoint, then a checkpoint after
+// the list's end.
 bool HoWorldSaves::serializeItems(HoSaveStream* stream) {
     HoScriptRuntime* runtime = world_.runtime();
+    std::vector<SavedItem> items;
     if (stream->isWriting()) {
         for (HoItem* item : world_.inventory().items()) {
-            HoSavedValue values[3];
-            HoSavedProperties properties;
-            HoValue* cells[] = {&item->count, &item->usedCount, &item->totalCount};
-            for (int i = 0; i < 3; ++i) {
-                if (!describeValue(runtime, *cells[i], &values[i])) return false;
+            SavedItem& saved = items.emplace_back();
+            saved.name = item->name;
+            const std::array<HoValue*, 3> cells = countsOf(item);
+            for (size_t i = 0; i < cells.size(); ++i) {
+                if (!describeValue(runtime, *cells[i], &saved.counts[i])) return false;
             }
-            if (!collectProperties(runtime, &item->properties, &properties) ||
-                !stream->serializeSymbol(&item->name)) {
-                return false;
-            }
-            for (HoSavedValue& value : values) {
-                if (!serializeSavedValue(stream, &value)) return false;
-            }
-            if (!serializeSavedProperties(stream, &properties) || !stream->checkpoint()) return false;
+            if (!collectProperties(runtime, &item->properties, &saved.properties)) return false;
         }
-        HoSymbol* end = nullptr;
-        return stream->serializeSymbol(&end) && stream->checkpoint();
     }
-    for (;;) {
-        HoSymbol* name = nullptr;
-        if (!stream->serializeSymbol(&name)) return false;
-        if (name == nullptr) return stream->checkpoint();
-        HoSavedValue values[3];
-        HoSavedProperties properties;
-        for (HoSavedValue& value : values) {
-            if (!serializeSavedValue(stream, &value)) return false;
+    const bool done = serializeNamedList(stream, &items, [stream](SavedItem& item) {
+        for (HoSavedValue& count : item.counts) {
+            if (!serializeSavedValue(stream, &count)) return false;
         }
-        if (!serializeSavedProperties(stream, &properties) || !stream->checkpoint()) return false;
-        HoItem* item = world_.inventory().findItem(name);
-        if (item == nullptr || !stream->isReading()) continue;
-        HoValue* cells[] = {&item->count, &item->usedCount, &item->totalCount};
-        for (int i = 0; i < 3; ++i) *cells[i] = resolveValue(runtime, values[i], !stream->noResolve());
-        applyProperties(runtime, &item->properties, properties, !stream->noResolve());
+        return serializeSavedProperties(stream, &item.properties) && stream->checkpoint();
+    });
+    if (!done || !stream->checkpoint()) return false;
+    if (stream->isWriting() || !stream->isReading()) return true;
+    const bool resolve = !stream->noResolve();
+    for (const SavedItem& saved : items) {
+        HoItem* item = world_.inventory().findItem(saved.name);
+        if (item == nullptr) continue;
+        const std::array<HoValue*, 3> cells = countsOf(item);
+        for (size_t i = 0; i < cells.size(); ++i) *cells[i] = resolveValue(runtime, saved.counts[i], resolve);
+        applyProperties(runtime, &item->properties, saved.properties, resolve);
     }
+    return true;
 }
 
 bool HoWorldSaves::serializeBar(HoSaveStream* stream) {
