@@ -416,8 +416,8 @@ HoSceneSound* soundOperand(HoScript* script, HoValue* operand) {
 
 // The world's sound player, or null outside a world.
 HoWorldSound* soundPlayer(HoScript* script) {
-    HoScene* scene = currentScene(script);
-    return scene != nullptr && scene->world != nullptr ? &scene->world->sound() : nullptr;
+    HoWorld* world = worldOfScript(script);
+    return world != nullptr ? &world->sound() : nullptr;
 }
 
 void commandSound(HoScript* script, HoValue* operands, int32_t) {
