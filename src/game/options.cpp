@@ -11,7 +11,6 @@
 #include <tinyxml2.h>
 
 #include <algorithm>
-#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -21,25 +20,12 @@
 #include "engine/ksystem.h"
 #include "engine/platform/durable_file.h"
 #include "engine/resource_archive.h"
+#include "media/config_file.h"
 #include "persist/save_stream.h"
 #include "script/symbol.h"
 #include "script/value.h"
 
 namespace {
-
-// ---- Reading numbers ----
-
-// An optional "-" and decimal digits, stopping at the first other character; no
-// digits give 0. Saturates at the int32 range, so that any huge value clamps.
-int32_t leadingInteger(std::string_view text) {
-    const bool negative = !text.empty() && text[0] == '-';
-    int64_t value = 0;
-    for (size_t at = negative ? 1 : 0; at < text.size() && text[at] >= '0' && text[at] <= '9';
-         ++at) {
-        value = std::min<int64_t>(value * 10 + (text[at] - '0'), int64_t{INT32_MAX} + 1);
-    }
-    return int32_t(std::clamp<int64_t>(negative ? -value : value, INT32_MIN, INT32_MAX));
-}
 
 float numberSetting(const HoValue& value) { return numberOr(value, 0.0f); }
 
@@ -79,7 +65,7 @@ void applyOptionLine(HoGame& game, std::string_view line) {
     const OptionKey* option = findOptionKey(line.substr(0, equals));
     if (option == nullptr || !game.optionsMenuFlags[option->flag]) return;
     const std::string_view text = line.substr(equals + 1);
-    const float value = option->integer ? float(leadingInteger(text)) : numberFromText(text);
+    const float value = option->integer ? float(parseInteger(text)) : numberFromText(text);
     game.*option->setting = numberValue(std::clamp(value, 0.0f, option->largest));
 }
 
@@ -129,12 +115,12 @@ bool writePropertyRecords(HoSaveStream& stream, const std::vector<HoGame::GamePr
 
 using tinyxml2::XMLElement;
 
-// An integer of the configuration: leading blanks, then as leadingInteger. A
+// An integer of the configuration: leading blanks, then as parseInteger. A
 // missing text counts as 0.
 int32_t xmlInteger(const char* text) {
     if (text == nullptr) return 0;
     while (*text == ' ' || *text == '\t' || *text == '\r' || *text == '\n') ++text;
-    return leadingInteger(text);
+    return parseInteger(text);
 }
 
 struct OptionElement {
